@@ -1,0 +1,21 @@
+#pragma once
+// Settings of one installation, kept in "quorvex.conf" in the program folder (mode 0600).
+// The three connection secrets are never logged or shown.
+#include <QString>
+
+struct InstallationSettings {
+    QString workgroupUser;
+    QString workgroupPassword;
+    QString databasePassword;
+    QString organisation;     // shown in the about box
+    QString sysInfoCommand;   // system-information program of the about box; empty: none
+    QString pdfFolder;        // where printing writes PDF files when no printer is installed
+    QString eventLogFile;     // empty: the event log goes to syslog
+    bool minimumHashCost = false;  // cheap password hashing (tests only)
+
+    static constexpr const char* kFileName = "quorvex.conf";
+    // Reads the file in `folder`; missing keys (or a missing file) take the defaults.
+    static InstallationSettings load(const QString& folder);
+    // Writes the file with owner-only permissions.
+    void save(const QString& folder) const;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The shared state of the program and its start-up module.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CDatabase;
+class CError;
+class QWidget;
+
+namespace modMain {
+
+// State of the running program. Texts start empty, flags false, objects empty.
+inline QString gDbName;        // full path of the ledger database
+inline bool gIniInfo = false;  // the account set is enabled
+inline QString gYear;          // accounting year
+inline QString gMonth;         // current open period "1".."12"
+inline QString gStartMonth;    // first period of the account set
+inline QString gUserID;        // the operator's PersonID as text
+inline QString gUserName;      // the operator's name
+inline QString gUserLevel;     // the operator's role
+inline QString gUserPassWord;  // the operator's stored password value (never the typed text)
+inline QString gCompany;       // the unit name
+inline bool gLoggedIn = false; // the last login succeeded
+inline QWidget* gMainForm = nullptr;  // the main window
+
+// The shared connection. Storing a new one destroys (closes) the previous one first.
+std::unique_ptr<CDatabase>& gDatabaseSlot();
+CDatabase* gDatabase();
+// Closes the connection held before, then creates a new one (which does not open a file yet).
+CDatabase& NewDatabase();
+// Releases the shared connection; does nothing when none is held.
+void ReleaseDatabase();
+
+// The start-up procedure's event-log object, created on first use.
+CError& gErrorLog();
+
+// The folder of the executable, which holds the books and the installation settings.
+// Tests point it at a temporary folder.
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+// A path inside the program folder.
+QString ProgramFile(const QString& fileName);
+
+// Ends the program at once: no window's closing steps run, nothing more is written.
+// Tests replace it with a handler that throws or records.
+[[noreturn]] void EndNow(int exitCode = 0);
+using EndHandler = std::function<void(int)>;
+void SetEndHandler(EndHandler handler);
+
+}  // namespace modMain

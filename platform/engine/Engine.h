@@ -1,0 +1,162 @@
+#pragma once
+// The database engine: one ledger database per file, kept in SQLite.
+//
+// Handles (Workspace, Database, Recordset) are cheap to copy and share one underlying object.
+// Closing a Database closes every Recordset taken from it; any later use of such a record set
+// raises NumberedError(engine_error::ObjectClosed) instead of touching freed memory.
+//
+// Values: a Null field reads as an invalid QVariant. Columns declared CURRENCY read as Money,
+// BOOLEAN as bool, DATE as QDate, INTEGER as qlonglong, REAL as double, everything else as QString.
+// Writes are converted to the column's declared type (a double into a CURRENCY column is rounded
+// to four decimals; text that is not a value of the type raises TypeMismatch).
+//
+// Every value from outside is bound as a parameter ("?" placeholders), never pasted into SQL text.
+#include "platform/engine/Money.h"
+#include "platform/engine/NumberedError.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace engine {
+
+struct DatabaseImpl;
+struct RecordsetImpl;
+
+// Cost of hashing stored secrets (workgroup and database passwords, user passwords).
+// Interactive in production; Minimum for tests, where thousands of hashes are made.
+enum class HashCost { Interactive, Minimum };
+void setHashCost(HashCost cost);
+HashCost hashCost();
+// A salted hash in its self-describing text form ("$argon2id$v=19$m=...").
+QString hashSecret(const QString& secret);
+// True when `secret` is the secret `stored` was made from. False for text not in the hashed form.
+bool verifySecret(const QString& secret, const QString& stored);
+// True when `stored` is in the hashed text form.
+bool isHashedSecret(const QString& stored);
+
+class Recordset;
+
+class Database {
+public:
+    Database() = default;
+    bool isNull() const { return !impl_; }
+    bool isOpen() const;
+    QString name() const;
+
+    // A dynaset over the statement. One table with no join: updatable. Otherwise read only.
+    // A one-table statement without ORDER BY gives rows in key order (keyless tables: order written).
+    Recordset openRecordset(const QString& sql, const QVariantList& params = {});
+
+    // A statement without result rows (bulk changes inside an operation's transaction).
+    // Returns the number of rows changed.
+    int execute(const QString& sql, const QVariantList& params = {});
+
+    // Transactions do not nest. Rollback leaves every table as it was at beginTrans.
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    bool inTransaction() const;
+
+    // Closes the file and every record set taken from it. Closing twice does nothing.
+    void close();
+
+    bool operator==(const Database& other) const { return impl_ == other.impl_; }
+
+private:
+    friend class Workspace;
+    friend class Recordset;
+    friend Database createDatabase(const QString&, const QString&);
+    explicit Database(std::shared_ptr<DatabaseImpl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<DatabaseImpl> impl_;
+};
+
+// Opaque position of a row in a record set.
+using Bookmark = qint64;
+
+class Recordset {
+public:
+    Recordset() = default;
+    bool isNull() const { return !impl_; }
+    bool isOpen() const;
+    bool updatable() const;
+
+    bool eof() const;  // past the last row; true at once on an empty set
+    bool bof() const;  // before the first row
+    int recordCount() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+
+    // Makes the first row whose field equals value current; noMatch() tells whether none did
+    // (the current row then stays where it was). Text compares exactly.
+    void findFirst(const QString& field, const QVariant& value);
+    bool noMatch() const;
+
+    Bookmark bookmark() const;
+    void setBookmark(Bookmark mark);
+    Bookmark lastModified() const;  // the row last written by update() or added by addNew()
+
+    void edit();
+    void addNew();
+    void update();
+    void cancelUpdate();
+    // Deletes the current row; it stays current (reading it fails) until the next move.
+    void remove();
+
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    bool hasField(const QString& name) const;
+    // Field names match without regard to case.
+    QVariant value(const QString& field) const;
+    QVariant value(int index) const;
+    // A Null field gives empty text.
+    QString text(const QString& field) const;
+    void setValue(const QString& field, const QVariant& value);
+
+    void close();
+
+private:
+    friend class Database;
+    explicit Recordset(std::shared_ptr<RecordsetImpl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<RecordsetImpl> impl_;
+};
+
+class Workspace {
+public:
+    Workspace() = default;
+    bool isNull() const { return !valid_; }
+    QString userName() const { return user_; }
+    // connect is ";PWD=" followed by the database password. Exclusive takes the file's lock at
+    // once: a second connection, from this or another process, fails with FileInUse.
+    // Failures: FileNotFound, NotADatabase (damaged or foreign file), BadPassword, FileInUse.
+    Database openDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect);
+
+private:
+    friend class DBEngine;
+    bool valid_ = false;
+    QString user_;
+};
+
+class DBEngine {
+public:
+    // The workgroup information file that createWorkspace checks accounts against.
+    static void setSystemDB(const QString& path);
+    static QString systemDB();
+    // Fails with FileNotFound or NotADatabase for an unusable workgroup file, BadAccount for an
+    // unknown user or wrong password.
+    static Workspace createWorkspace(const QString& name, const QString& user, const QString& password);
+    // The workspace that needs no workgroup account.
+    static Workspace defaultWorkspace();
+};
+
+// Creates a new, empty ledger database file protected by `password` and opens it exclusively.
+// Refuses (FileInUse) to overwrite an existing file.
+Database createDatabase(const QString& path, const QString& password);
+// Creates a new workgroup information file holding one account. Refuses to overwrite a file.
+void createWorkgroup(const QString& path, const QString& user, const QString& password);
+
+}  // namespace engine

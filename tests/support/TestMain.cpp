@@ -1,0 +1,18 @@
+#include "app/modMain.h"
+#include "platform/engine/Engine.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    // Test discovery runs the binary without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("quorvex-tests");
+    engine::setHashCost(engine::HashCost::Minimum);
+    modMain::SetEndHandler([](int code) { throw testing_support::ProgramEnded(code); });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

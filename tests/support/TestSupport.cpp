@@ -1,0 +1,87 @@
+#include "tests/support/TestSupport.h"
+
+#include "app/modMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <memory>
+#include <stdexcept>
+
+namespace testing_support {
+
+QString fixtureFolder() { return QStringLiteral(QV_FIXTURE_DIR); }
+
+TempProgramFolder::TempProgramFolder() {
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder");
+    for (const char* name : {"samples.mdb", "system.mdw"}) {
+        const QString from = QDir(fixtureFolder()).filePath(name);
+        const QString to = dir_.filePath(name);
+        if (!QFile::copy(from, to))
+            throw std::runtime_error(("cannot copy fixture " + from).toStdString());
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    modMain::SetProgramFolder(dir_.path());
+    modMain::gDbName = dbPath();
+}
+
+TempProgramFolder::~TempProgramFolder() {
+    modMain::ReleaseDatabase();
+    modMain::SetProgramFolder(QString());
+    modMain::gDbName.clear();
+}
+
+MessageRecorder::MessageRecorder() {
+    previous_ = forms::setMessageHandler([this](const forms::Message& m) {
+        messages.append(m);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        switch (m.buttons) {
+        case forms::Buttons::YesNo:
+        case forms::Buttons::YesNoCancel:
+            return forms::Answer::Yes;
+        default:
+            return forms::Answer::Ok;
+        }
+    });
+}
+
+MessageRecorder::~MessageRecorder() { forms::setMessageHandler(previous_); }
+
+QStringList MessageRecorder::texts() const {
+    QStringList out;
+    for (const auto& m : messages)
+        out << m.text;
+    return out;
+}
+
+void whenModal(std::function<void(QWidget*)> action, int timeoutMs) {
+    auto* timer = new QTimer;
+    auto started = std::make_shared<qint64>(0);
+    auto elapsed = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, elapsed, timeoutMs]() {
+        *elapsed += 10;
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        } else if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+}  // namespace testing_support

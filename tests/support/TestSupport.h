@@ -1,0 +1,56 @@
+#pragma once
+// Shared helpers of the test programs.
+#include "platform/forms/MessageBox.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <stdexcept>
+
+namespace testing_support {
+
+// Folder of the small fixture books built with the program (samples.mdb, system.mdw).
+QString fixtureFolder();
+
+// A temporary program folder holding fresh copies of the fixture books; it becomes the
+// program folder (modMain::ProgramFolder, gDbName) for the life of the object.
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    ~TempProgramFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QString dbPath() const { return file("samples.mdb"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Records every message box and answers from a queue (default: Yes for questions, Ok otherwise).
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QList<forms::Message> messages;
+    QList<forms::Answer> answers;  // taken from the front, one per message
+    QStringList texts() const;
+    QString last() const { return messages.isEmpty() ? QString() : messages.last().text; }
+
+private:
+    forms::MessageHandler previous_;
+};
+
+// Thrown by the end handler that tests install: the program would have ended here.
+struct ProgramEnded : std::runtime_error {
+    int code;
+    explicit ProgramEnded(int c) : std::runtime_error("program ended"), code(c) {}
+};
+
+// Runs `action` on the next modal dialog that appears (polled), e.g. to fill and accept it.
+void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// Types text into a widget one character at a time (works for Chinese text too).
+void typeText(QWidget* widget, const QString& text);
+
+}  // namespace testing_support
