@@ -24,6 +24,9 @@ inline QString gCompany;       // the unit name
 inline bool gLoggedIn = false; // the last login succeeded
 inline QWidget* gMainForm = nullptr;  // the main window
 
+// The start-up procedure: runs once, before the event loop.
+void Main();
+
 // The shared connection. Storing a new one destroys (closes) the previous one first.
 std::unique_ptr<CDatabase>& gDatabaseSlot();
 CDatabase* gDatabase();

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("quorvex-tests");
+    // Per-user settings of tests go to a test location, never the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     engine::setHashCost(engine::HashCost::Minimum);
     modMain::SetEndHandler([](int code) { throw testing_support::ProgramEnded(code); });
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,39 @@
+#include "app/CDatabase.h"
+
+#include "app/InstallationSettings.h"
+#include "app/modMain.h"
+#include "platform/forms/MessageBox.h"
+
+CDatabase::CDatabase() {
+    try {
+        const auto settings = InstallationSettings::load(modMain::ProgramFolder());
+        engine::DBEngine::setSystemDB(modMain::ProgramFile("system.mdw"));
+        workspace_ = engine::DBEngine::createWorkspace(QString(), settings.workgroupUser,
+                                                       settings.workgroupPassword);
+    } catch (const NumberedError&) {
+        forms::msgBox(QStringLiteral("程序不完整或安装错误！"), forms::Icon::Information);
+        modMain::EndNow();
+    }
+}
+
+CDatabase::~CDatabase() {
+    if (!db_.isNull())
+        db_.close();
+}
+
+void CDatabase::setDbName(const QString& path) {
+    dbName_ = path;
+    dbOpen();
+}
+
+void CDatabase::dbOpen() {
+    try {
+        const auto settings = InstallationSettings::load(modMain::ProgramFolder());
+        db_ = workspace_.openDatabase(dbName_, true, false,
+                                      QStringLiteral(";PWD=") + settings.databasePassword);
+    } catch (const NumberedError&) {
+        // The engine's own number and text stay inside: callers see one error for every cause.
+        throw NumberedError(kOpenError, QStringLiteral("CDatabase::dbOpen"),
+                            QStringLiteral("Error opening the database."));
+    }
+}

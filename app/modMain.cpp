@@ -1,0 +1,60 @@
+#include "app/modMain.h"
+
+#include "app/CDatabase.h"
+#include "app/CError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdlib>
+
+namespace modMain {
+
+namespace {
+QString programFolderOverride;
+EndHandler endHandler;
+}  // namespace
+
+std::unique_ptr<CDatabase>& gDatabaseSlot() {
+    static std::unique_ptr<CDatabase> slot;
+    return slot;
+}
+
+CDatabase* gDatabase() { return gDatabaseSlot().get(); }
+
+CDatabase& NewDatabase() {
+    auto& slot = gDatabaseSlot();
+    // The file is opened exclusively: the connection held before must be gone first.
+    slot.reset();
+    slot = std::make_unique<CDatabase>();
+    return *slot;
+}
+
+void ReleaseDatabase() { gDatabaseSlot().reset(); }
+
+CError& gErrorLog() {
+    static CError log;
+    return log;
+}
+
+QString ProgramFolder() {
+    if (!programFolderOverride.isEmpty())
+        return programFolderOverride;
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetProgramFolder(const QString& folder) { programFolderOverride = folder; }
+
+QString ProgramFile(const QString& fileName) {
+    return QDir::cleanPath(QDir(ProgramFolder()).filePath(fileName));
+}
+
+void EndNow(int exitCode) {
+    if (endHandler)
+        endHandler(exitCode);
+    // Nothing more is written: the books are whole after every commit.
+    std::_Exit(exitCode);
+}
+
+void SetEndHandler(EndHandler handler) { endHandler = std::move(handler); }
+
+}  // namespace modMain

@@ -1,0 +1,151 @@
+#include "users/CPersons.h"
+
+#include "app/CDatabase.h"
+#include "app/modMain.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <optional>
+
+namespace {
+const char* const kAllPeople = "select * from User ";
+// A Null role fails the comparison too, so address-book entries and role-less rows stay out.
+const char* const kLoginPeople = "select * from User where personlevel <>'非程序应用人员' ";
+}  // namespace
+
+CPersons::CPersons() : CPersons(QString::fromUtf8(kAllPeople)) {}
+
+CLoginUser::CLoginUser() : CPersons(QString::fromUtf8(kLoginPeople)) {}
+
+CPersons::CPersons(const QString& statement) {
+    try {
+        CDatabase* database = modMain::gDatabase();
+        rs_ = (database ? database->db() : engine::Database()).openRecordset(statement);
+    } catch (const NumberedError& e) {
+        throw NumberedError(kCreateError, QStringLiteral("CPersons:initialize"), e.description());
+    }
+    try {
+        person_ = std::make_unique<CPerson>();
+    } catch (const std::exception& e) {
+        throw NumberedError(CPerson::kCreateError, QStringLiteral("CPerson::initialize"),
+                            QString::fromLocal8Bit(e.what()));
+    }
+}
+
+CPersons::~CPersons() {
+    try {
+        rs_.close();
+    } catch (...) {
+    }
+}
+
+void CPersons::add() {
+    Save();
+    person_ = std::make_unique<CPerson>();
+}
+
+void CPersons::remove() {
+    rs_.remove();
+    if (rs_.recordCount() > 0)
+        rs_.moveFirst();
+}
+
+CPersons::ListItems CPersons::FillList(const QString& idColumn, const QStringList& columns) {
+    ListItems items;
+    // An empty table simply gives an empty list.
+    if (rs_.recordCount() == 0)
+        return items;
+    std::optional<engine::Bookmark> position;
+    if (!rs_.eof() && !rs_.bof())
+        position = rs_.bookmark();
+    rs_.moveFirst();
+    while (!rs_.eof()) {
+        QString text;
+        for (const QString& column : columns)
+            text += rs_.text(column);
+        items.append({text, rs_.value(idColumn).toLongLong()});
+        rs_.moveNext();
+    }
+    if (position)
+        rs_.setBookmark(*position);
+    return items;
+}
+
+void CPersons::FillPersonList(QComboBox* list) {
+    const ListItems items = FillPersonList();
+    list->clear();
+    for (const auto& [text, id] : items)
+        list->addItem(text, id);
+}
+
+void CPersons::FillPersonList(QListWidget* list) {
+    const ListItems items = FillPersonList();
+    list->clear();
+    for (const auto& [text, id] : items) {
+        auto* item = new QListWidgetItem(text, list);
+        item->setData(Qt::UserRole, id);
+    }
+}
+
+void CPersons::Find(qint64 id) {
+    Save();
+    rs_.findFirst(QStringLiteral("PersonID"), id);
+    if (!rs_.noMatch())
+        ReadRecord();
+}
+
+void CPersons::Save() {
+    if (isDirty_ && !person_->PersonName().isEmpty()) {
+        WriteRecord();
+        isDirty_ = false;
+    }
+}
+
+void CPersons::ReadRecord() {
+    CPerson& p = *person_;
+    p.setPersonLevel(rs_.text("PersonLevel"));
+    p.setPassWord(rs_.text("PassWord"));
+    p.setPersonName(rs_.text("PersonName"));
+    p.setAddress(rs_.text("Address"));
+    p.setCity(rs_.text("City"));
+    p.setState(rs_.text("State"));
+    p.setZipCode(rs_.text("ZipCode"));
+    p.setCompany(rs_.text("Company"));
+    p.setTitle(rs_.text("Title"));
+    p.setDepartment(rs_.text("Department"));
+    p.setPhone(rs_.text("Phone"));
+    p.setFAX(rs_.text("FAX"));
+    p.setEMail(rs_.text("EMail"));
+    p.setNotes(rs_.text("Notes"));
+    p.setID(rs_.value("PersonID").toLongLong());
+}
+
+void CPersons::WriteRecord() {
+    const CPerson& p = *person_;
+    if (p.ID() != 0)
+        rs_.edit();
+    else
+        rs_.addNew();
+    try {
+        rs_.setValue("PersonLevel", p.PersonLevel());
+        rs_.setValue("PassWord", p.PassWord());
+        rs_.setValue("PersonName", p.PersonName());
+        rs_.setValue("Address", p.Address());
+        rs_.setValue("City", p.City());
+        rs_.setValue("State", p.State());
+        rs_.setValue("ZipCode", p.ZipCode());
+        rs_.setValue("Company", p.Company());
+        rs_.setValue("Title", p.Title());
+        rs_.setValue("Department", p.Department());
+        rs_.setValue("Phone", p.Phone());
+        rs_.setValue("FAX", p.FAX());
+        rs_.setValue("EMail", p.EMail());
+        rs_.setValue("Notes", p.Notes());
+        rs_.update();
+    } catch (...) {
+        try { rs_.cancelUpdate(); } catch (...) {}
+        throw;
+    }
+    rs_.setBookmark(rs_.lastModified());
+    person_->setID(rs_.value("PersonID").toLongLong());
+}
