@@ -9,6 +9,11 @@
 // BOOLEAN as bool, DATE as QDate, INTEGER as qlonglong, REAL as double, everything else as QString.
 // Writes are converted to the column's declared type (a double into a CURRENCY column is rounded
 // to four decimals; text that is not a value of the type raises TypeMismatch).
+// A CURRENCY column stores Money::raw() as an integer. An expression has no declared type and
+// reads by what SQLite holds, so sum(jf_je) gives the raw count of ten-thousandths as qlonglong
+// (Money::fromRaw makes it an amount). Parameters bind Money as that raw integer, bool as 0/1,
+// QDate as ISO text "YYYY-MM-DD": compare money columns with Money, not with doubles.
+// Text reads: Money as plain decimal text, QDate as ISO text, bool as "True"/"False".
 //
 // Every value from outside is bound as a parameter ("?" placeholders), never pasted into SQL text.
 #include "platform/engine/Money.h"
@@ -54,7 +59,8 @@ public:
     // Returns the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {});
 
-    // Transactions do not nest. Rollback leaves every table as it was at beginTrans.
+    // Transactions do not nest (TransactionError). Rollback leaves every table as it was at
+    // beginTrans, and open record sets read their rows again. See also Transaction below.
     void beginTrans();
     void commitTrans();
     void rollback();
@@ -85,7 +91,10 @@ public:
 
     bool eof() const;  // past the last row; true at once on an empty set
     bool bof() const;  // before the first row
-    int recordCount() const;
+    int recordCount() const;  // rows not deleted
+    // Moves pass over deleted rows and drop a pending edit or addition. A row that another record
+    // set or execute() changed since it was read is read again when reached. moveNext at EOF and
+    // movePrevious at BOF raise NoCurrentRecord; moveFirst/moveLast on an empty set do not.
     void moveFirst();
     void moveLast();
     void moveNext();
@@ -100,6 +109,10 @@ public:
     void setBookmark(Bookmark mark);
     Bookmark lastModified() const;  // the row last written by update() or added by addNew()
 
+    // Read only sets raise NotUpdatable. While an edit or addition is pending, reads show its
+    // values. update() writes the row and reads it back (defaults, engine-assigned keys); an added
+    // row goes last and the current row stays where it was. A changed key raises DuplicateKey
+    // when taken; the pending edit then stays until cancelUpdate().
     void edit();
     void addNew();
     void update();
@@ -116,6 +129,7 @@ public:
     // A Null field gives empty text.
     QString text(const QString& field) const;
     void setValue(const QString& field, const QVariant& value);
+    void setValue(const QString& field, Money value) { setValue(field, QVariant::fromValue(value)); }
 
     void close();
 
@@ -151,6 +165,21 @@ public:
     static Workspace createWorkspace(const QString& name, const QString& user, const QString& password);
     // The workspace that needs no workgroup account.
     static Workspace defaultWorkspace();
+};
+
+// The changes of one operation, applied whole or not at all: begins at construction and rolls
+// back when it goes out of scope without commit() (an exception on the way, an early return).
+class Transaction {
+public:
+    explicit Transaction(Database db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database db_;
+    bool done_ = false;
 };
 
 // Creates a new, empty ledger database file protected by `password` and opens it exclusively.

@@ -1,6 +1,7 @@
 #pragma once
 // The system's application event log: syslog (ident "quorvex"), or a file when one is set.
 #include <QString>
+#include <functional>
 
 namespace forms {
 
@@ -11,5 +12,10 @@ void writeEventLog(const QString& entry, EventType type);
 // Empty: syslog. Otherwise entries are appended to this file (tests use it).
 void setEventLogFile(const QString& path);
 QString eventLogFile();
+
+// Receives every entry instead of syslog or the file (tests that check the entry type);
+// an empty handler restores them. Returns the previous handler.
+using EventLogHandler = std::function<void(const QString& entry, EventType type)>;
+EventLogHandler setEventLogHandler(EventLogHandler handler);
 
 }  // namespace forms

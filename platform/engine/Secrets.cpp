@@ -1,0 +1,128 @@
+// Salted password hashes (Argon2id through libsodium) and the in-process record of verified pairs.
+#include "platform/engine/Engine.h"
+
+#include <sodium.h>
+
+#include <QByteArray>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace engine {
+
+namespace {
+
+std::atomic<HashCost> gCost{HashCost::Interactive};
+
+void ensureSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw NumberedError(engine_error::IoError, QStringLiteral("engine::sodium"),
+                            QStringLiteral("The password hashing library could not start."));
+}
+
+// A copy of secret text that is wiped when it goes.
+struct SecretBytes {
+    QByteArray bytes;
+    explicit SecretBytes(const QString& text) : bytes(text.toUtf8()) {}
+    ~SecretBytes() {
+        if (!bytes.isEmpty())
+            sodium_memzero(bytes.data(), size_t(bytes.size()));
+    }
+};
+
+// Every window opens a connection and every connection checks two secrets; a verified pair is
+// remembered for the life of the process so that each check costs one hash of the full cost
+// only once. The record holds a keyed digest of the pair under a random key of this process,
+// never the secret itself.
+using Digest = std::array<unsigned char, 32>;
+
+class VerifiedPairs {
+public:
+    Digest digestOf(const QByteArray& secret, const QByteArray& stored) {
+        std::call_once(keyOnce_, [this] { randombytes_buf(key_.data(), key_.size()); });
+        crypto_generichash_state state;
+        crypto_generichash_init(&state, key_.data(), key_.size(), 32);
+        const quint64 len = quint64(secret.size());
+        unsigned char lenBytes[8];
+        for (int i = 0; i < 8; ++i)
+            lenBytes[i] = static_cast<unsigned char>(len >> (8 * i));
+        crypto_generichash_update(&state, lenBytes, sizeof lenBytes);
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(secret.constData()),
+                                  size_t(secret.size()));
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(stored.constData()),
+                                  size_t(stored.size()));
+        Digest d;
+        crypto_generichash_final(&state, d.data(), d.size());
+        sodium_memzero(&state, sizeof state);
+        return d;
+    }
+    bool contains(const Digest& d) {
+        std::lock_guard lock(mutex_);
+        return known_.count(d) != 0;
+    }
+    void add(const Digest& d) {
+        std::lock_guard lock(mutex_);
+        if (known_.size() >= 4096)
+            known_.clear();
+        known_.insert(d);
+    }
+
+private:
+    std::once_flag keyOnce_;
+    std::array<unsigned char, 32> key_{};
+    std::mutex mutex_;
+    std::set<Digest> known_;
+};
+
+VerifiedPairs& verifiedPairs() {
+    static VerifiedPairs pairs;
+    return pairs;
+}
+
+}  // namespace
+
+void setHashCost(HashCost cost) { gCost = cost; }
+HashCost hashCost() { return gCost; }
+
+QString hashSecret(const QString& secret) {
+    ensureSodium();
+    const SecretBytes s(secret);
+    const bool minimum = gCost == HashCost::Minimum;
+    char out[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str(
+        out, s.bytes.constData(), static_cast<unsigned long long>(s.bytes.size()),
+        minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    if (rc != 0)
+        throw NumberedError(engine_error::IoError, QStringLiteral("engine::hashSecret"),
+                            QStringLiteral("Not enough memory to hash a password."));
+    return QString::fromLatin1(out);
+}
+
+// The scheme marker decides: a damaged value that carries it is a hash that verifies nothing,
+// never a password kept as text.
+bool isHashedSecret(const QString& stored) {
+    return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
+}
+
+bool verifySecret(const QString& secret, const QString& stored) {
+    if (!isHashedSecret(stored))
+        return false;
+    ensureSodium();
+    const SecretBytes s(secret);
+    const QByteArray h = stored.toLatin1();
+    auto& pairs = verifiedPairs();
+    const Digest d = pairs.digestOf(s.bytes, h);
+    if (pairs.contains(d))
+        return true;
+    const bool ok = crypto_pwhash_str_verify(h.constData(), s.bytes.constData(),
+                                             static_cast<unsigned long long>(s.bytes.size())) == 0;
+    if (ok)
+        pairs.add(d);
+    return ok;
+}
+
+}  // namespace engine
