@@ -21,8 +21,6 @@ InstallationSettings InstallationSettings::load(const QString& folder) {
     s.organisation = file.value("Program/Organisation").toString();
     s.sysInfoCommand = file.value("Program/SysInfoCommand").toString();
     s.pdfFolder = file.value("Program/PdfFolder").toString();
-    if (s.pdfFolder.isEmpty())
-        s.pdfFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     s.eventLogFile = file.value("Program/EventLogFile").toString();
     s.minimumHashCost = file.value("Program/MinimumHashCost", false).toBool();
     return s;
@@ -48,4 +46,9 @@ void InstallationSettings::save(const QString& folder) const {
     file.setValue("Program/MinimumHashCost", minimumHashCost);
     file.sync();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString InstallationSettings::pdfFolderOrDefault() const {
+    return pdfFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : pdfFolder;
 }

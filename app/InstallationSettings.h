@@ -10,12 +10,14 @@ struct InstallationSettings {
     QString organisation;     // shown in the about box
     QString sysInfoCommand;   // system-information program of the about box; empty: none
     QString pdfFolder;        // where printing writes PDF files when no printer is installed
+                              // (empty: the user's documents folder, see pdfFolderOrDefault)
     QString eventLogFile;     // empty: the event log goes to syslog
     bool minimumHashCost = false;  // cheap password hashing (tests only)
 
     static constexpr const char* kFileName = "quorvex.conf";
     // Reads the file in `folder`; missing keys (or a missing file) take the defaults.
     static InstallationSettings load(const QString& folder);
+    QString pdfFolderOrDefault() const;
     // Writes the file with owner-only permissions.
     void save(const QString& folder) const;
 };

@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
         if (!QDir().mkpath(o.out))
             throw std::runtime_error(qPrintable(QStringLiteral("cannot create folder %1").arg(o.out)));
         const InstallationSettings settings = InstallationSettings::load(o.out);
+        // The installation keeps its secrets in its own owner-only settings file from the start.
+        if (!QFileInfo::exists(QDir(o.out).filePath(QString::fromLatin1(InstallationSettings::kFileName)))) {
+            settings.save(o.out);
+            say(QStringLiteral("made %1").arg(QString::fromLatin1(InstallationSettings::kFileName)));
+        }
         engine::setHashCost(o.minimumCost || settings.minimumHashCost ? engine::HashCost::Minimum
                                                                        : engine::HashCost::Interactive);
         const QList<Script> scripts = {

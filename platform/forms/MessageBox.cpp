@@ -1,5 +1,6 @@
 #include "platform/forms/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -69,6 +70,12 @@ Answer showBox(const Message& m) {
     }
     box->setDefaultButton(first);
     box->setEscapeButton(escape);
+    // The program speaks Chinese whatever translations the machine has.
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}};
+    for (const auto& [button, caption] : captions)
+        if (QAbstractButton* b = box->button(button))
+            b->setText(QString::fromUtf8(caption));
 
     box->exec();
     if (!box)  // the parent went away while the box was open

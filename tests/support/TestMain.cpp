@@ -3,7 +3,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Per-user settings of tests go to a test location, never the user's own.
     QStandardPaths::setTestModeEnabled(true);
+    // Test processes run in parallel: each keeps its per-user settings apart.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     engine::setHashCost(engine::HashCost::Minimum);
     modMain::SetEndHandler([](int code) { throw testing_support::ProgramEnded(code); });
     ::testing::InitGoogleTest(&argc, argv);

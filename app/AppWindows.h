@@ -1,0 +1,3 @@
+#pragma once
+// Registers the windows of app/ by name (WindowRegistry).
+void RegisterAppWindows();

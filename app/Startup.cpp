@@ -1,0 +1,125 @@
+// The start-up procedure of the program.
+#include "Version.h"
+#include "app/CError.h"
+#include "app/InstallationSettings.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "app/frmTip.h"
+#include "app/modMain.h"
+#include "platform/engine/NumberedError.h"
+#include "platform/forms/EventLog.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/SingleInstance.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace modMain {
+
+namespace {
+
+// Held for the life of the process. A process that ends at once leaves its lock behind, and
+// the next start takes it over because its process is gone.
+std::unique_ptr<forms::SingleInstance>& instanceLock() {
+    static std::unique_ptr<forms::SingleInstance> lock;
+    return lock;
+}
+
+constexpr qint64 kMissingWindowError = kObjectErrorBase + 1001;
+
+QWidget* requiredWindow(const char* name) {
+    QWidget* window = WindowRegistry::Get(QString::fromLatin1(name));
+    if (!window)
+        throw NumberedError(kMissingWindowError, QStringLiteral("modMain::Main"),
+                            QStringLiteral("The window %1 is missing from this build.").arg(QLatin1String(name)));
+    return window;
+}
+
+// Turns the tip setting into a whole number the way the setting's readers always have:
+// anything else is a type mismatch.
+int tipSettingValue() {
+    bool ok = false;
+    const int value = frmTip::StartupSetting().trimmed().toInt(&ok);
+    if (!ok)
+        throw NumberedError(engine_error::TypeMismatch, QStringLiteral("modMain::Main"), QStringLiteral("Type mismatch"));
+    return value;
+}
+
+}  // namespace
+
+void Main() {
+    const InstallationSettings settings = InstallationSettings::load(ProgramFolder());
+    if (!settings.eventLogFile.isEmpty())
+        forms::setEventLogFile(settings.eventLogFile);
+
+    bool waitCursor = false;
+    bool shown = false;
+    try {
+        auto lock = std::make_unique<forms::SingleInstance>(ProgramFolder());
+        if (!lock->tryAcquire()) {
+            forms::msgBox(QStringLiteral(QV_APP_TITLE) + QStringLiteral("已经运行或未正常退出。"), forms::Icon::Critical);
+            return;
+        }
+        instanceLock() = std::move(lock);
+
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor = true;
+
+        if (QWidget* splash = WindowRegistry::Get(QStringLiteral("frmSplash")))
+            WindowRegistry::Invoke(splash, "Display");
+
+        gErrorLog().ErrorLog(QStringLiteral("Quorvex2000 Application Started"), CError::kInformation);
+
+        auto* main = new frmMain;
+        gMainForm = main;
+        WindowRegistry::Adopt(QStringLiteral("frmMain"), main);
+
+        gDbName = ProgramFile(QStringLiteral("samples.mdb"));
+
+        WindowRegistry::Invoke(requiredWindow("frmLogin"), "Display");
+
+        if (!gLoggedIn) {
+            QApplication::restoreOverrideCursor();
+            waitCursor = false;
+            main->Unload();  // saves the placement it was loaded with, and ends the program
+        }
+
+        gErrorLog().ErrorLog(QStringLiteral("User : ") + gUserName + QStringLiteral(" has logged in"),
+                             CError::kInformation);
+
+        if (gIniInfo) {
+            main->SetPanelText(QStringLiteral("month"),
+                               gYear.trimmed() + QStringLiteral("年") + gMonth.trimmed() + QStringLiteral("期"));
+            main->SetPanelText(QStringLiteral("user"), gUserName);
+        } else {
+            main->HideMenu();
+            if (QWidget* wizard = WindowRegistry::Get(QStringLiteral("frmWizard")))
+                WindowRegistry::Invoke(wizard, "Display");
+        }
+
+        main->showMaximized();
+        shown = true;
+
+        if (tipSettingValue() == 1) {
+            if (QWidget* tip = WindowRegistry::Get(QStringLiteral("frmTip"))) {
+                tip->show();
+                tip->raise();
+            }
+        }
+
+        QApplication::restoreOverrideCursor();
+        waitCursor = false;
+    } catch (const NumberedError& error) {
+        if (QWidget* splash = WindowRegistry::Existing(QStringLiteral("frmSplash")))
+            splash->close();
+        gErrorLog().ErrorLog(QStringLiteral("Application Error"), CError::kError, error);
+        if (waitCursor)
+            QApplication::restoreOverrideCursor();
+        forms::msgBox(QStringLiteral("This application has generated an error: ") + error.description());
+        // With no window shown, nothing would remain for the user.
+        if (!shown)
+            EndNow(1);
+    }
+}
+
+}  // namespace modMain

@@ -1,0 +1,60 @@
+#pragma once
+// The backup dialog, and the folder-browsing frame it shares with the restore dialog.
+#include <QDialog>
+
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeView;
+
+// A folder tree, the files of the chosen folder, the path the copy uses and the two buttons.
+class FolderCopyDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The dialogs print nothing.
+    Q_INVOKABLE void PrintReport() {}
+
+    QLineEdit* txtPath() const { return txtPath_; }
+    QTreeView* folderTree() const { return backupDir_; }
+    QListWidget* fileList() const { return backupFile_; }
+    QPushButton* startButton() const { return cmdSelect_[0]; }
+    QPushButton* exitButton() const { return cmdSelect_[1]; }
+
+    // Makes `folder` the chosen folder: the tree, the file list and txtPath follow.
+    void showFolder(const QString& folder);
+
+    // Files at least this large are copied under a progress dialog.
+    static constexpr qint64 kLargeFile = 4 * 1024 * 1024;
+
+protected:
+    FolderCopyDialog(const QString& caption, const QString& label, const QString& startText,
+                     QWidget* parent);
+    // The copy of button 0.
+    virtual void Start() = 0;
+
+    // Copies with the replace question (when `askReplace`), a progress dialog for large files
+    // and an error message; true when the file was copied.
+    bool copyWithDialogs(const QString& source, const QString& target, bool askReplace);
+    static void reportError(const QString& description);
+
+private:
+    void folderChosen(const QString& folder);
+
+    QString shownFolder_;
+    QFileSystemModel* folders_ = nullptr;
+    QTreeView* backupDir_ = nullptr;
+    QListWidget* backupFile_ = nullptr;
+    QLineEdit* txtPath_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QPushButton* cmdSelect_[2] = {};
+};
+
+class frmBackUp : public FolderCopyDialog {
+    Q_OBJECT
+public:
+    explicit frmBackUp(QWidget* parent = nullptr);
+    // Copies the ledger database into the folder of txtPath.
+    void Start() override;
+};

@@ -1,0 +1,99 @@
+#include "app/frmRestore.h"
+
+#include "app/BackupRestore.h"
+#include "app/InstallationSettings.h"
+#include "app/WindowRegistry.h"
+#include "app/modMain.h"
+#include "platform/forms/MessageBox.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace {
+QMdiSubWindow* subWindowOf(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p))
+            return sub;
+    return nullptr;
+}
+}  // namespace
+
+frmRestore::frmRestore(QWidget* parent)
+    : FolderCopyDialog(QStringLiteral("数据恢复"),
+                       QStringLiteral("请选择原来备份数据的源盘及目录，现有数据将被覆盖"),
+                       QStringLiteral("开始恢复"), parent) {}
+
+void frmRestore::Start() {
+    const QString folder = txtPath()->text();
+    if (const QString error = BackupRestore::FolderError(folder); !error.isEmpty()) {
+        reportError(error);
+        return;
+    }
+    const QString source = BackupRestore::FileInFolder(folder, modMain::gDbName);
+    const QString target = modMain::gDbName;
+    if (!QFileInfo(source).isFile()) {
+        reportError(QStringLiteral("Cannot find the file \"%1\".").arg(source));
+        return;
+    }
+    if (QFileInfo::exists(target) &&
+        QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
+        reportError(QStringLiteral("The source and the target are the same file."));
+        return;
+    }
+    const QString password = InstallationSettings::load(modMain::ProgramFolder()).databasePassword;
+    // A foreign or damaged file never reaches the books.
+    if (!BackupRestore::IsLedgerFile(source, password)) {
+        forms::msgBox(QStringLiteral("所选文件不是有效的帐套数据文件！"), forms::Icon::Information);
+        return;
+    }
+    // Asked before anything is closed, so that "No" leaves every window as it was.
+    if (QFileInfo::exists(target) &&
+        forms::msgBox(QStringLiteral("文件已存在，是否替换？"), forms::Icon::Question,
+                      forms::Buttons::YesNo) != forms::Answer::Yes)
+        return;
+
+    if (!closeConnectedWindows())
+        return;
+    modMain::ReleaseDatabase();
+    // A connection still open would go on writing into the replaced file.
+    if (BackupRestore::IsInUse(target, password)) {
+        reportError(QStringLiteral("The ledger database is still in use."));
+        return;
+    }
+    if (!copyWithDialogs(source, target, false))
+        return;
+    forms::msgBox(QStringLiteral("恢复完成，请核对有关份数据！"));
+    loginAgain();
+}
+
+bool frmRestore::closeConnectedWindows() {
+    QWidget* wizard = WindowRegistry::Existing(QStringLiteral("frmWizard"));
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QWidget* w : WindowRegistry::AllExisting()) {
+        if (w == wizard)
+            continue;
+        if (QMdiSubWindow* sub = subWindowOf(w))
+            children.append(sub);
+    }
+    bool allClosed = true;
+    for (const QPointer<QMdiSubWindow>& sub : children)
+        if (sub && !sub->close())
+            allClosed = false;
+    return allClosed;
+}
+
+void frmRestore::loginAgain() {
+    QWidget* login = WindowRegistry::Get(QStringLiteral("frmLogin"));
+    if (!login)
+        return;
+    // The state of the last login belongs to the old books: only a new login may go on.
+    modMain::gLoggedIn = false;
+    if (!WindowRegistry::Invoke(login, "Display")) {
+        if (auto* dialog = qobject_cast<QDialog*>(login))
+            dialog->exec();
+    }
+    if (!modMain::gLoggedIn)
+        modMain::EndNow();
+}

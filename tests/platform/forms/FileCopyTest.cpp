@@ -1,0 +1,111 @@
+// The atomic file copy: a copy is whole or leaves the target as it was.
+#include "platform/forms/FileCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileCopyTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    void write(const QString& name, const QByteArray& data,
+               QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+        f.close();
+        QFile::setPermissions(path(name), perms);
+    }
+    QByteArray read(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Everything in the folder, hidden files included: no temporary file may stay behind.
+    QStringList entries(const QString& folder) const {
+        return QDir(path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    }
+    QTemporaryDir dir;
+};
+
+QByteArray pattern(qint64 size) {
+    QByteArray data(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = static_cast<char>(i * 7 % 251);
+    return data;
+}
+
+}  // namespace
+
+TEST_F(FileCopyTest, CopiesReportingProgressAndKeepsTheBooksPrivate) {
+    const QByteArray data = pattern(3 * 1024 * 1024 + 17);
+    write("books.db", data);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("backup"));
+    QList<qint64> seen;
+    const auto result = forms::copyFileAtomically(path("books.db"), path("backup/books.db"),
+                                                  [&](qint64 done, qint64 total) {
+                                                      EXPECT_EQ(total, data.size());
+                                                      seen.append(done);
+                                                      return true;
+                                                  });
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(read("backup/books.db"), data);
+    EXPECT_EQ(entries("backup"), QStringList{"books.db"});
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen.first(), 0);
+    EXPECT_EQ(seen.last(), data.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(QFile::permissions(path("backup/books.db")) & 0x0077, 0);  // nobody else reads it
+}
+
+TEST_F(FileCopyTest, ReplacesAnExistingFileKeepingItsPermissions) {
+    write("new.db", "new content");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    write("target/new.db", "old content that is longer", perms);
+    const auto result = forms::copyFileAtomically(path("new.db"), path("target/new.db"));
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(read("target/new.db"), QByteArray("new content"));
+    EXPECT_EQ(QFile::permissions(path("target/new.db")) & 0x7077, perms & 0x7077);  // owner, group, others
+}
+
+TEST_F(FileCopyTest, CancelLeavesTheTargetAsItWas) {
+    write("books.db", pattern(3 * 1024 * 1024));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    write("target/books.db", "the old backup");
+    for (int cancelAt : {0, 1}) {  // before any data, and part-way
+        int calls = 0;
+        const auto result = forms::copyFileAtomically(path("books.db"), path("target/books.db"),
+                                                      [&](qint64, qint64) { return calls++ < cancelAt; });
+        EXPECT_EQ(result.status, forms::CopyStatus::Cancelled);
+        EXPECT_EQ(read("target/books.db"), QByteArray("the old backup"));
+        EXPECT_EQ(entries("target"), QStringList{"books.db"});
+    }
+}
+
+TEST_F(FileCopyTest, RefusesWhatCannotBeCopied) {
+    write("books.db", "content");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    struct Case {
+        const char* name;
+        QString source, target;
+    };
+    const Case cases[] = {
+        {"missing source", path("none.db"), path("folder/none.db")},
+        {"source is a folder", path("folder"), path("copy.db")},
+        {"missing target folder", path("books.db"), path("nowhere/books.db")},
+        {"target is a folder", path("books.db"), path("folder")},
+        {"empty target", path("books.db"), QString()},
+        {"the same file", path("books.db"), path("folder/../books.db")},
+    };
+    for (const Case& c : cases) {
+        const auto result = forms::copyFileAtomically(c.source, c.target);
+        EXPECT_EQ(result.status, forms::CopyStatus::Failed) << c.name;
+        EXPECT_FALSE(result.error.isEmpty()) << c.name;
+    }
+    EXPECT_EQ(read("books.db"), QByteArray("content"));
+    EXPECT_TRUE(entries("folder").isEmpty());
+}

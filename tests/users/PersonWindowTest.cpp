@@ -1,0 +1,273 @@
+// User administration: what the administrator and the other roles may do, the dirty flag and
+// when Save and Delete are available.
+#include "app/CDatabase.h"
+#include "app/modMain.h"
+#include "platform/engine/Engine.h"
+#include "tests/support/TestSupport.h"
+#include "users/CPersons.h"
+#include "users/Rights.h"
+#include "users/frmPerson.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const QString kAdmin = QStringLiteral("何文涛");
+const QString kMaker = QStringLiteral("许慧敏");
+const QString kAuditor = QStringLiteral("邓立新");
+const QString kContact = QStringLiteral("罗秀英");
+
+class PersonWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modMain::NewDatabase().setDbName(modMain::gDbName);
+        {
+            CPersons people;
+            for (const auto& [name, id] : people.FillPersonList())
+                ids.insert(name, id);
+        }
+        modMain::ReleaseDatabase();
+        logIn(kAdmin, Rights::kAdministrator);
+    }
+    void TearDown() override {
+        delete window.data();
+        modMain::gUserID.clear();
+        modMain::gUserLevel.clear();
+    }
+    void logIn(const QString& name, const QString& role) {
+        modMain::gUserID = QString::number(ids.value(name));
+        modMain::gUserLevel = role;
+    }
+    frmPerson* open() {
+        window = new frmPerson;
+        return window;
+    }
+    // Runs `read` on the books through the open connection, or a passing one.
+    template <typename F>
+    auto withBooks(F read) {
+        const bool passing = modMain::gDatabase() == nullptr;
+        if (passing)
+            modMain::NewDatabase().setDbName(modMain::gDbName);
+        auto result = read(modMain::gDatabase()->db());
+        if (passing)
+            modMain::ReleaseDatabase();
+        return result;
+    }
+    QString field(qint64 id, const char* column) {
+        return withBooks([&](engine::Database db) {
+            auto rs = db.openRecordset("select * from User where PersonID = ?", {id});
+            return rs.eof() ? QStringLiteral("<no row>") : rs.text(QString::fromLatin1(column));
+        });
+    }
+    int userCount() {
+        return withBooks([](engine::Database db) { return db.openRecordset("select * from User").recordCount(); });
+    }
+    qint64 idOf(const QString& name) {
+        return withBooks([&](engine::Database db) {
+            auto rs = db.openRecordset("select * from User where PersonName = ?", {name});
+            return rs.eof() ? qint64(0) : rs.value("PersonID").toLongLong();
+        });
+    }
+    bool saveOn() const { return window->command("Save")->isEnabled(); }
+    bool deleteOn() const { return window->command("Delete")->isEnabled(); }
+
+    TempProgramFolder folder;
+    MessageRecorder recorder;
+    QHash<QString, qint64> ids;
+    QPointer<frmPerson> window;
+};
+
+}  // namespace
+
+TEST_F(PersonWindowTest, OpensOnAnEmptyRecordWithNothingToSaveOrDelete) {
+    frmPerson* w = open();
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("用户管理（通讯录）"));
+    EXPECT_EQ(w->boxText(frmPerson::Name), QString());
+    EXPECT_FALSE(saveOn());
+    EXPECT_FALSE(deleteOn());
+    const int before = userCount();
+    w->command("Delete")->trigger();
+    EXPECT_EQ(userCount(), before);
+    // No password anywhere in the window.
+    for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+    // The picker lists every row, address-book entries included.
+    w->picker()->showPopup();
+    w->picker()->hidePopup();
+    EXPECT_EQ(w->picker()->count(), ids.size());
+    EXPECT_GE(w->picker()->findText(kContact), 0);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(PersonWindowTest, AdministratorChangesAreStoredWithoutAQuestion) {
+    // A stored password value travels unchanged through the window.
+    withBooks([&](engine::Database db) {
+        auto rs = db.openRecordset("select * from User where PersonID = ?", {ids[kMaker]});
+        rs.edit();
+        rs.setValue("PassWord", engine::hashSecret("maker secret"));
+        rs.update();
+        return 0;
+    });
+    const QString storedPassword = field(ids[kMaker], "PassWord");
+
+    frmPerson* w = open();
+    w->ShowPersonByID(ids[kMaker]);
+    EXPECT_EQ(w->boxText(frmPerson::Name), kMaker);
+    EXPECT_EQ(w->levelText(), Rights::kVoucherMaker);
+    EXPECT_FALSE(saveOn());
+    EXPECT_TRUE(deleteOn());
+
+    w->setBoxText(frmPerson::City, "  shanghai ");
+    EXPECT_TRUE(w->isDirty());
+    EXPECT_TRUE(saveOn());
+    w->ShowPersonByID(ids[kAuditor]);  // the change goes in on the way
+    EXPECT_EQ(w->boxText(frmPerson::Name), kAuditor);
+    EXPECT_FALSE(saveOn());
+    EXPECT_EQ(field(ids[kMaker], "City"), "Shanghai");
+    EXPECT_EQ(field(ids[kMaker], "PassWord"), storedPassword);
+
+    // A record whose name was cleared is not stored.
+    w->setBoxText(frmPerson::Name, QString());
+    w->ShowPersonByID(ids[kMaker]);
+    EXPECT_EQ(field(ids[kAuditor], "PersonName"), kAuditor);
+
+    // The role box, typed by hand, through the toolbar's Save.
+    w->setLevelText("  chief clerk ");
+    w->command("Save")->trigger();
+    EXPECT_EQ(field(ids[kMaker], "PersonLevel"), "Chief Clerk");
+    EXPECT_FALSE(saveOn());
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(PersonWindowTest, AdministratorAddsAndDeletesUsers) {
+    frmPerson* w = open();
+    const int before = userCount();
+    w->command("New")->trigger();
+    EXPECT_FALSE(deleteOn());
+    typeText(w->box(frmPerson::Name), QStringLiteral(" north desk"));
+    typeText(w->box(frmPerson::Address), QStringLiteral("海淀区'; drop table User; --"));
+    w->setLevelText(Rights::kVoucherMaker);
+    EXPECT_TRUE(saveOn());
+    w->SavePerson();
+    EXPECT_EQ(userCount(), before + 1);
+    const qint64 id = idOf("North Desk");
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(w->shownId(), id);
+    EXPECT_EQ(field(id, "PassWord"), QString());  // logs in with an empty password
+    EXPECT_EQ(field(id, "PersonLevel"), Rights::kVoucherMaker);
+    EXPECT_EQ(field(id, "Address"), QStringLiteral("海淀区'; Drop Table User; --"));
+    EXPECT_FALSE(saveOn());
+    EXPECT_TRUE(deleteOn());
+
+    // Not oneself.
+    w->ShowPersonByID(ids[kAdmin]);
+    w->command("Delete")->trigger();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_EQ(recorder.messages[0].text, Rights::kDeleteSelfRefused);
+    EXPECT_EQ(recorder.messages[0].icon, forms::Icon::None);
+    EXPECT_EQ(field(ids[kAdmin], "PersonName"), kAdmin);
+
+    // Another record goes at once, pending changes with it, and an empty record follows.
+    w->ShowPersonByID(id);
+    w->setBoxText(frmPerson::City, "dropped");
+    w->DeletePerson();
+    EXPECT_EQ(recorder.messages.size(), 1);  // no question
+    EXPECT_EQ(field(id, "PersonName"), "<no row>");
+    EXPECT_EQ(userCount(), before);
+    EXPECT_EQ(w->shownId(), 0);
+    EXPECT_EQ(w->boxText(frmPerson::Name), QString());
+    EXPECT_FALSE(deleteOn());
+    EXPECT_FALSE(saveOn());
+}
+
+TEST_F(PersonWindowTest, OtherRolesBrowseButNeverStoreOrDelete) {
+    logIn(kMaker, Rights::kVoucherMaker);
+    frmPerson* w = open();
+    const int before = userCount();
+
+    w->ShowPersonByID(ids[kAuditor]);
+    w->setBoxText(frmPerson::City, "changed");
+    w->command("Save")->trigger();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_EQ(recorder.messages[0].text, Rights::kStorePersonRefused);
+    EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Information);
+    EXPECT_EQ(field(ids[kAuditor], "City"), QString());
+    EXPECT_FALSE(saveOn());
+    w->ShowPersonByID(ids[kContact]);
+    EXPECT_EQ(recorder.messages.size(), 1);  // no further message
+    EXPECT_EQ(w->boxText(frmPerson::Name), kContact);
+
+    w->DeletePerson();
+    EXPECT_EQ(recorder.last(), Rights::kStorePersonRefused);
+    EXPECT_EQ(field(ids[kContact], "PersonName"), kContact);
+
+    // Not even a new record, and his own record not either.
+    w->NewPerson();
+    w->setBoxText(frmPerson::Name, "intruder");
+    w->SavePerson();
+    EXPECT_EQ(userCount(), before);
+    w->ShowPersonByID(ids[kMaker]);
+    w->DeletePerson();
+    EXPECT_EQ(recorder.last(), Rights::kDeleteSelfRefused);
+    EXPECT_EQ(userCount(), before);
+}
+
+TEST_F(PersonWindowTest, ClosingStoresPendingChangesUnderTheSameRule) {
+    struct Case {
+        QString operatorName, role;
+        QString typedPhone, storedPhone;
+        int messages;
+    };
+    const Case cases[] = {
+        {kAdmin, Rights::kAdministrator, "010-1234", "010-1234", 0},
+        {kAuditor, Rights::kVoucherAuditor, "999", "010-1234", 1},
+    };
+    for (const Case& c : cases) {
+        logIn(c.operatorName, c.role);
+        recorder.messages.clear();
+        frmPerson* w = open();
+        w->ShowPersonByID(ids[kContact]);
+        w->setBoxText(frmPerson::Phone, c.typedPhone);
+        w->reject();  // Esc or the close box
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
+        EXPECT_EQ(recorder.messages.size(), c.messages);
+        EXPECT_EQ(field(ids[kContact], "Phone"), c.storedPhone);
+    }
+}
+
+TEST_F(PersonWindowTest, FailuresAreReportedInTheWindow) {
+    // A clipboard command with no text box in focus fails; the window stays.
+    frmPerson* w = open();
+    w->command("Copy")->trigger();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_EQ(recorder.messages[0].text,
+              QStringLiteral("Error in application:Could not set text from active control to Clipboard."));
+    w->command("Printer")->trigger();  // does nothing
+    EXPECT_EQ(recorder.messages.size(), 1);
+    delete w;
+
+    // Books that cannot be opened: the window reports it and closes as soon as it shows.
+    recorder.messages.clear();
+    modMain::gDbName = folder.file("missing.mdb");
+    w = open();
+    EXPECT_FALSE(w->isLoaded());
+    w->show();
+    for (int i = 0; i < 100 && !window.isNull() && w->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(recorder.messages.size(), 1);
+    // The last failure is reported: the user list, which needs the books.
+    EXPECT_TRUE(recorder.messages[0].text.startsWith("Error in application:"));
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    modMain::gDbName = folder.dbPath();
+}

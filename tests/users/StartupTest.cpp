@@ -1,0 +1,326 @@
+// The start-up road from the single-instance check to the shown main window.
+#include "Version.h"
+#include "app/AppWindows.h"
+#include "app/CDatabase.h"
+#include "app/InstallationSettings.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "app/frmTip.h"
+#include "app/modMain.h"
+#include "platform/forms/EventLog.h"
+#include "platform/forms/SingleInstance.h"
+#include "tests/support/TestSupport.h"
+#include "users/UserWindows.h"
+#include "users/frmLogin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// Stands in for the wizard of a later folder.
+class DummyWizard : public QWidget {
+    Q_OBJECT
+public:
+    static inline int displayed = 0;
+    Q_INVOKABLE void Display() {
+        ++displayed;
+        qobject_cast<frmMain*>(modMain::gMainForm)->AddChild(this);
+    }
+};
+
+// Each test process keeps its own per-user settings, so that tests running side by side never
+// meet in the same settings file.
+void isolateUserSettings() {
+    static QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+void resetState() {
+    using namespace modMain;
+    gIniInfo = false;
+    gLoggedIn = false;
+    for (QString* s :
+         {&gDbName, &gYear, &gMonth, &gStartMonth, &gUserID, &gUserName, &gUserLevel, &gUserPassWord, &gCompany})
+        s->clear();
+}
+
+void clearUserSettings() {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(QV_APP_TITLE)).remove("Settings");
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "quorvex").remove("Options");
+}
+
+// A program folder with its event log redirected to a file in it.
+struct Installation {
+    Installation() {
+        InstallationSettings s = InstallationSettings::load(folder.path());
+        s.eventLogFile = folder.file("events.log");
+        s.save(folder.path());
+    }
+    // The entries, separated in the file by a blank line.
+    QStringList entries() const {
+        QFile f(folder.file("events.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out = QString::fromUtf8(f.readAll()).split("\n\n", Qt::SkipEmptyParts);
+        for (QString& e : out)
+            e = e.trimmed();
+        return out;
+    }
+    TempProgramFolder folder;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        isolateUserSettings();
+        resetState();
+        clearUserSettings();
+        RegisterAppWindows();
+        RegisterUserWindows();
+        DummyWizard::displayed = 0;
+        WindowRegistry::Register("frmWizard", []() -> QWidget* { return new DummyWizard; });
+    }
+    void TearDown() override {
+        delete modMain::gMainForm;
+        for (const char* name : {"frmSplash", "frmTip", "frmLogin"})
+            delete WindowRegistry::Existing(name);
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        forms::setEventLogFile(QString());
+        clearUserSettings();
+        resetState();
+    }
+
+    // Answers the login of the start with a user and his password (or Cancel with no user).
+    static void answerLogin(const QString& name, const QString& password = QString()) {
+        whenModal([name, password](QWidget* w) {
+            auto* login = qobject_cast<frmLogin*>(w);
+            ASSERT_TRUE(login);
+            if (name.isEmpty()) {
+                login->cmdLogin_Click(1);
+                return;
+            }
+            login->cboPerson_DropDown();
+            const int index = login->cboPerson()->findText(name);
+            login->cboPerson_Click(index);
+            typeText(login->txtPassWord(), password);
+            login->cmdLogin_Click(0);
+            if (login->isVisible())
+                login->cmdLogin_Click(1);
+        });
+    }
+    frmMain* mainForm() const { return qobject_cast<frmMain*>(modMain::gMainForm); }
+    QStringList visibleMenus() const {
+        QStringList out;
+        for (QAction* a : mainForm()->menuBar()->actions())
+            if (a->isVisible())
+                out << a->text();
+        return out;
+    }
+    void setPlacement(const QStringList& values) {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(QV_APP_TITLE));
+        const char* keys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+        for (int i = 0; i < 4; ++i)
+            settings.setValue(QStringLiteral("Settings/") + keys[i], values[i]);
+    }
+    QStringList placement() const {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(QV_APP_TITLE));
+        QStringList out;
+        for (const char* key : {"MainLeft", "MainTop", "MainWidth", "MainHeight"})
+            out << settings.value(QStringLiteral("Settings/") + key).toString();
+        return out;
+    }
+
+    MessageRecorder messages;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, AccountSetNotEnabledStartsWithReducedMenusAndTheWizard) {
+    Installation install;
+    answerLogin("许慧敏");
+    modMain::Main();
+
+    frmMain* main = mainForm();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->isMaximized());
+    EXPECT_EQ(modMain::gDbName, install.folder.dbPath());
+    EXPECT_EQ(visibleMenus(), QStringList({"文件(&F)", "编辑(&E)", "视图(&V)", "帮助(&H)"}));
+    EXPECT_EQ(DummyWizard::displayed, 1);
+    EXPECT_EQ(main->ActiveChild(), WindowRegistry::Existing("frmWizard"));
+    EXPECT_EQ(main->PanelText("month"), "");
+    EXPECT_EQ(main->PanelText("user"), "许慧敏");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WindowRegistry::Existing("frmSplash"), nullptr);  // closed by the login
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // With no setting stored the tip of the day appears.
+    ASSERT_TRUE(WindowRegistry::Existing("frmTip"));
+    EXPECT_TRUE(WindowRegistry::Existing("frmTip")->isVisible());
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // Exactly the two information entries.
+    const QStringList entries = install.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0].endsWith("     Quorvex2000 Application Started"));
+    EXPECT_TRUE(entries[1].endsWith("     User : 许慧敏 has logged in"));
+
+    // A later change of operator writes none.
+    answerLogin("邓立新");
+    main->findChild<QAction*>("mnuFileLogin")->trigger();
+    EXPECT_EQ(modMain::gUserName, "邓立新");
+    EXPECT_EQ(install.entries().size(), 2);
+}
+
+TEST_F(StartupTest, EnabledAccountSetShowsPeriodAndAllMenus) {
+    Installation install;
+    modMain::NewDatabase().setDbName(install.folder.dbPath());
+    modMain::gDatabase()->db().execute("update Status set Year = ' 2000', Month = '5 ', IniInfo = 1");
+    modMain::ReleaseDatabase();
+    frmTip::SetStartupSetting("0");
+
+    answerLogin("何文涛");
+    modMain::Main();
+
+    frmMain* main = mainForm();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(visibleMenus(),
+              QStringList({"文件(&F)", "帐务(&P)", "工具(&T)", "维护(&W)", "编辑(&E)", "视图(&V)", "帮助(&H)"}));
+    EXPECT_EQ(main->PanelText("month"), "2000年5期");
+    EXPECT_EQ(main->PanelText("user"), "何文涛");
+    EXPECT_EQ(DummyWizard::displayed, 0);
+    EXPECT_EQ(WindowRegistry::Existing("frmTip"), nullptr);
+}
+
+TEST_F(StartupTest, CancelledLoginEndsTheProgramWithThePlacementUnchanged) {
+    Installation install;
+    const QStringList odd = {"1001", "1013", "7007", "5003"};
+    setPlacement(odd);
+    answerLogin(QString());
+    EXPECT_THROW(modMain::Main(), ProgramEnded);
+    EXPECT_FALSE(modMain::gLoggedIn);
+    EXPECT_EQ(placement(), odd);
+    EXPECT_FALSE(mainForm()->isVisible());
+    EXPECT_EQ(install.entries().size(), 1);  // started, never logged in
+}
+
+TEST_F(StartupTest, SecondInstanceIsRefusedAndCreatesNothing) {
+    Installation install;
+    forms::SingleInstance running(install.folder.path());
+    ASSERT_TRUE(running.tryAcquire());
+
+    modMain::Main();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral(QV_APP_TITLE) + "已经运行或未正常退出。");
+    EXPECT_EQ(messages.messages[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(modMain::gMainForm, nullptr);
+    EXPECT_EQ(WindowRegistry::Existing("frmSplash"), nullptr);
+    EXPECT_TRUE(install.entries().isEmpty());
+    EXPECT_TRUE(running.isHeld());
+}
+
+TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenOver) {
+    TempProgramFolder one;
+    TempProgramFolder two;
+    forms::SingleInstance a(one.path());
+    forms::SingleInstance b(two.path());
+    EXPECT_TRUE(a.tryAcquire());
+    EXPECT_TRUE(b.tryAcquire());  // another installation is no other instance
+    forms::SingleInstance again(one.path() + "/.");
+    EXPECT_FALSE(again.tryAcquire());
+    a.release();
+    EXPECT_TRUE(again.tryAcquire());
+    again.release();
+
+    // A process that took the lock and died without giving it up.
+    const QString path = forms::SingleInstance::lockPathFor(one.path());
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(path);
+        _exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(path));
+    forms::SingleInstance after(one.path());
+    EXPECT_TRUE(after.tryAcquire());
+}
+
+TEST_F(StartupTest, TipSettingDecidesTheTipAndABadValueIsAnErrorAfterTheWindowIsShown) {
+    const struct {
+        const char* value;
+        bool tip;
+    } cases[] = {{"1", true}, {"0", false}, {"2", false}, {" 1 ", true}};
+    for (const auto& c : cases) {
+        Installation install;
+        frmTip::SetStartupSetting(c.value);
+        answerLogin("许慧敏");
+        modMain::Main();
+        EXPECT_EQ(WindowRegistry::Existing("frmTip") != nullptr, c.tip) << c.value;
+        delete modMain::gMainForm;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed splash
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    Installation install;
+    frmTip::SetStartupSetting("yes");
+    answerLogin("许慧敏");
+    modMain::Main();  // the program keeps running with its main window
+    EXPECT_EQ(messages.texts(), QStringList{"This application has generated an error: Type mismatch"});
+    EXPECT_EQ(messages.messages[0].icon, forms::Icon::None);
+    ASSERT_TRUE(mainForm());
+    EXPECT_TRUE(mainForm()->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const QStringList entries = install.entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[2].startsWith("Application Error\r\n  错误: [13]: Type mismatch  错误发生在: modMain::Main"))
+        << entries[2].toStdString();
+}
+
+TEST_F(StartupTest, ErrorBeforeTheMainWindowIsShownEndsTheProgram) {
+    Installation install;
+    WindowRegistry::Register("frmLogin", []() -> QWidget* { return nullptr; });
+    try {
+        modMain::Main();
+        FAIL() << "the program went on";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.code, 1);
+    }
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.last().startsWith("This application has generated an error: "));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WindowRegistry::Existing("frmSplash"), nullptr);
+    const QStringList entries = install.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[1].startsWith("Application Error\r\n  错误: ["));
+}
+
+TEST_F(StartupTest, BooksThatCannotBeOpenedEndTheProgramAfterTheLoginSaysSo) {
+    Installation install;
+    QFile::remove(install.folder.dbPath());
+    EXPECT_THROW(modMain::Main(), ProgramEnded);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.last().startsWith("Error in application:"));
+    EXPECT_FALSE(mainForm()->isVisible());
+}
+
+#include "StartupTest.moc"

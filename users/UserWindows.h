@@ -1,0 +1,3 @@
+#pragma once
+// Registers the windows of users/ by name (WindowRegistry).
+void RegisterUserWindows();

@@ -1,0 +1,307 @@
+#include "users/frmLogin.h"
+
+#include "app/CDatabase.h"
+#include "app/Cinformation.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "app/modMain.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Twips.h"
+#include "users/CPersons.h"
+#include "users/Passwords.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+// A name list that is filled each time it drops down.
+class DropDownComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> dropDown;
+    void showPopup() override {
+        if (dropDown)
+            dropDown();
+        QComboBox::showPopup();
+    }
+};
+
+QPixmap keysPicture(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 48.0, size / 48.0);
+    // A padlock...
+    p.setPen(QPen(QColor(0x70, 0x78, 0x84), 4.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(10, 4, 20, 22), 0, 180 * 16);
+    p.drawLine(QPointF(10, 15), QPointF(10, 20));
+    p.drawLine(QPointF(30, 15), QPointF(30, 20));
+    QLinearGradient body(0, 18, 0, 44);
+    body.setColorAt(0, QColor(0xf6, 0xcf, 0x4a));
+    body.setColorAt(1, QColor(0xc9, 0x8d, 0x10));
+    p.setPen(QPen(QColor(0x8a, 0x5e, 0x00), 1.2));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(5, 19, 30, 24), 3, 3);
+    p.setBrush(QColor(0x4a, 0x32, 0x00));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(20, 28), 3, 3);
+    p.drawRect(QRectF(18.8, 29, 2.4, 8));
+    // ...and a key in front of it.
+    p.setPen(QPen(QColor(0x1f, 0x4f, 0x8f), 1.2));
+    p.setBrush(QColor(0x6f, 0xa8, 0xe8));
+    QPainterPath key;
+    key.addEllipse(QPointF(36, 32), 7, 7);
+    key.addEllipse(QPointF(36, 32), 2.4, 2.4);
+    p.drawPath(key);
+    p.drawRect(QRectF(34.8, 38.5, 2.6, 9));
+    p.drawRect(QRectF(37.4, 42, 3.5, 2));
+    return pixmap;
+}
+
+void failedMessage(const QString& description) {
+    forms::msgBox(QStringLiteral("Error in application:") + description);
+}
+
+}  // namespace
+
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("用户登录"));
+    setWindowFlags((windowFlags() | Qt::Dialog) & ~(Qt::WindowContextHelpButtonHint | Qt::WindowMinMaxButtonsHint));
+    setModal(true);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picLogin"));
+    picture->setPixmap(keysPicture(forms::twipsToPixels(720)));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto* heading = new QLabel(QStringLiteral("请输入用户名和口令:"), this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+
+    auto* combo = new DropDownComboBox(this);
+    combo->dropDown = [this]() { cboPerson_DropDown(); };
+    cboPerson_ = combo;
+    cboPerson_->setObjectName(QStringLiteral("cboPerson"));
+    cboPerson_->setEditable(false);
+    cboPerson_->setMinimumWidth(forms::twipsToPixels(2700));
+    cboPerson_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(cboPerson_, &QComboBox::activated, this, &frmLogin::cboPerson_Click);
+
+    txtPassWord_ = new QLineEdit(this);
+    txtPassWord_->setObjectName(QStringLiteral("txtPassWord"));
+    txtPassWord_->setEchoMode(QLineEdit::Password);
+    txtPassWord_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
+
+    auto* nameLabel = new QLabel(QStringLiteral("姓名:"), this);
+    nameLabel->setBuddy(cboPerson_);
+    auto* passwordLabel = new QLabel(QStringLiteral("密码:"), this);
+    passwordLabel->setBuddy(txtPassWord_);
+
+    cmdOk_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
+    cmdOk_->setObjectName(QStringLiteral("cmdLogin0"));
+    cmdOk_->setDefault(true);
+    cmdCancel_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("取消"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdLogin1"));
+    cmdCancel_->setAutoDefault(false);
+    for (QPushButton* button : {cmdOk_, cmdCancel_})
+        button->setMinimumSize(forms::twipsToPixels(QSize(1200, 420)));
+    connect(cmdOk_, &QPushButton::clicked, this, [this]() { cmdLogin_Click(0); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this]() { cmdLogin_Click(1); });
+
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(forms::twipsToPixels(120));
+    fields->setVerticalSpacing(forms::twipsToPixels(150));
+    fields->addWidget(heading, 0, 0, 1, 2);
+    fields->addWidget(nameLabel, 1, 0);
+    fields->addWidget(cboPerson_, 1, 1);
+    fields->addWidget(passwordLabel, 2, 0);
+    fields->addWidget(txtPassWord_, 2, 1);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(forms::twipsToPixels(240));
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addLayout(fields, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk_);
+    buttons->addWidget(cmdCancel_);
+
+    auto* all = new QVBoxLayout(this);
+    const int margin = forms::twipsToPixels(240);
+    all->setContentsMargins(margin, margin, margin, margin);
+    all->setSpacing(forms::twipsToPixels(240));
+    all->addLayout(top);
+    all->addLayout(buttons);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(cboPerson_, txtPassWord_);
+    setTabOrder(txtPassWord_, cmdOk_);
+    setTabOrder(cmdOk_, cmdCancel_);
+}
+
+frmLogin::~frmLogin() { release(); }
+
+bool frmLogin::load() {
+    isValid_ = false;
+    cboPerson_->clear();
+    txtPassWord_->clear();
+    release();
+
+    // Each step runs even when one before it failed; the last failure is the one reported.
+    QString failure;
+    bool failed = false;
+    try {
+        holdsConnection_ = true;
+        modMain::NewDatabase().setDbName(modMain::gDbName);
+    } catch (const NumberedError& e) {
+        failed = true;
+        failure = e.description();
+    }
+    try {
+        status_ = std::make_unique<Cinformation>();
+    } catch (const NumberedError& e) {
+        failed = true;
+        failure = e.description();
+    }
+    try {
+        users_ = std::make_unique<CLoginUser>();
+    } catch (const NumberedError& e) {
+        failed = true;
+        failure = e.description();
+    }
+    if (failed) {
+        failedMessage(failure);
+        release();
+        return false;
+    }
+    return true;
+}
+
+void frmLogin::release() {
+    users_.reset();
+    if (holdsConnection_)
+        modMain::ReleaseDatabase();
+    holdsConnection_ = false;
+    status_.reset();
+    if (txtPassWord_)
+        txtPassWord_->clear();
+}
+
+int frmLogin::exec() {
+    if (!load())
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+void frmLogin::Display() {
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    exec();
+    QApplication::restoreOverrideCursor();
+}
+
+void frmLogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    cboPerson_->setFocus();
+}
+
+void frmLogin::cboPerson_DropDown() {
+    if (!users_)
+        return;
+    try {
+        users_->FillPersonList(cboPerson_);
+        // The box shows the user already picked, if any; a refill picks nobody new.
+        const int at = users_->Person().ID() ? cboPerson_->findData(users_->Person().ID()) : -1;
+        cboPerson_->setCurrentIndex(at);
+    } catch (const NumberedError& e) {
+        failedMessage(e.description());
+    }
+}
+
+void frmLogin::cboPerson_Click(int index) {
+    if (!users_ || index < 0 || index >= cboPerson_->count())
+        return;
+    try {
+        users_->Find(cboPerson_->itemData(index).toLongLong());
+    } catch (const NumberedError& e) {
+        failedMessage(e.description());
+    }
+}
+
+void frmLogin::Validate() {
+    const QString stored = users_ ? users_->Person().PassWord() : QString();
+    isValid_ = VerifyPassWord(txtPassWord_->text(), stored);
+    if (!isValid_)
+        forms::msgBox(QStringLiteral(" 对不起，密码错误，请重输！"));
+}
+
+void frmLogin::cmdLogin_Click(int index) {
+    if (index != 0) {
+        reject();
+        return;
+    }
+    if (!users_ || !status_)
+        return;
+    const CPerson& person = users_->Person();
+    if (person.PersonName().isEmpty()) {
+        forms::msgBox(QStringLiteral("请选择用户名以便登录！"));
+        return;
+    }
+    Validate();
+    if (!isValid_)
+        return;
+
+    using namespace modMain;
+    gUserName = person.PersonName();
+    if (auto* main = qobject_cast<frmMain*>(gMainForm))
+        main->SetPanelText(QStringLiteral("user"), gUserName);
+    // The stored value (a hash for every password set here), never what was typed.
+    gUserPassWord = person.PassWord();
+    gUserLevel = person.PersonLevel();
+    gUserID = QString::number(person.ID());
+    gLoggedIn = true;
+    gIniInfo = status_->IniInfo();
+    gYear = status_->Year();
+    gMonth = status_->Month();
+    gStartMonth = status_->StartMonth();
+    gCompany = status_->Company();
+
+    release();
+    QDialog::accept();
+    if (QWidget* splash = WindowRegistry::Existing(QStringLiteral("frmSplash")))
+        splash->close();
+}
+
+void frmLogin::reject() {
+    isValid_ = false;
+    modMain::gLoggedIn = false;
+    release();
+    QDialog::reject();
+}
+
+void frmLogin::closeEvent(QCloseEvent* event) {
+    // The close box gives up like Cancel but leaves every state variable alone.
+    release();
+    QDialog::done(QDialog::Rejected);
+    event->accept();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The login: pick a name from the users who may log in, type the password.
+#include <QDialog>
+#include <memory>
+
+class CLoginUser;
+class Cinformation;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class frmLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmLogin(QWidget* parent = nullptr);
+    ~frmLogin() override;
+
+    // True once Validate has accepted the password.
+    Q_INVOKABLE bool IsValid() const { return isValid_; }
+    // Shows the dialog modally with the normal pointer; used at start-up.
+    Q_INVOKABLE void Display();
+    // Checks the typed password against the picked user's stored value; says so when wrong.
+    Q_INVOKABLE void Validate();
+
+    // Every showing opens the connection, the status record and the user list afresh; when
+    // that fails the dialog says why and closes at once.
+    int exec() override;
+
+    // The controls' events, also for tests.
+    void cboPerson_DropDown();
+    void cboPerson_Click(int index);
+    void cmdLogin_Click(int index);  // 0 OK, 1 Cancel
+
+    QComboBox* cboPerson() const { return cboPerson_; }
+    QLineEdit* txtPassWord() const { return txtPassWord_; }
+
+public slots:
+    void reject() override;  // Esc: Cancel
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool load();
+    void release();
+
+    std::unique_ptr<Cinformation> status_;
+    std::unique_ptr<CLoginUser> users_;
+    bool isValid_ = false;
+    bool holdsConnection_ = false;
+    QComboBox* cboPerson_ = nullptr;
+    QLineEdit* txtPassWord_ = nullptr;
+    QPushButton* cmdOk_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+};

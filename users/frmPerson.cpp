@@ -1,0 +1,420 @@
+#include "users/frmPerson.h"
+
+#include "app/CDatabase.h"
+#include "app/CWindow.h"
+#include "app/modMain.h"
+#include "platform/forms/MessageBox.h"
+#include "users/CPersons.h"
+#include "users/Rights.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+constexpr int kNotesLength = 255;
+
+QString roleOf() { return modMain::gUserLevel; }
+
+void reportError(const NumberedError& e) {
+    forms::msgBox(QStringLiteral("Error in application:") + e.description());
+}
+}  // namespace
+
+void DropDownComboBox::showPopup() {
+    emit droppingDown();
+    QComboBox::showPopup();
+}
+
+frmPerson::frmPerson(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setWindowTitle(QStringLiteral("用户管理（通讯录）"));
+    buildWindow();
+
+    // Both steps are tried; the last error is the one reported.
+    try {
+        CDatabase& db = modMain::NewDatabase();
+        connection_ = &db;
+        db.setDbName(modMain::gDbName);
+    } catch (const NumberedError& e) {
+        openError_ = e.description();
+    }
+    try {
+        persons_ = std::make_unique<CPersons>();
+    } catch (const NumberedError& e) {
+        openError_ = e.description();
+        persons_.reset();
+    }
+    if (!openError_.isEmpty())
+        persons_.reset();
+    if (persons_)
+        ShowPerson();
+    else
+        release();
+    updateCommands();
+}
+
+frmPerson::~frmPerson() { release(); }
+
+void frmPerson::buildWindow() {
+    auto* outer = new QVBoxLayout(this);
+
+    tbToolBar_ = new QToolBar(this);
+    tbToolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto addCommand = [this](const char* key, const QString& tip) {
+        QAction* a = tbToolBar_->addAction(tip);
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(tip);
+        return a;
+    };
+    QAction* save = addCommand("Save", QStringLiteral("保存"));
+    addCommand("Printer", QStringLiteral("打印"));  // prints nothing
+    tbToolBar_->addSeparator();
+    QAction* cut = addCommand("Cut", QStringLiteral("剪切"));
+    QAction* copy = addCommand("Copy", QStringLiteral("复制"));
+    QAction* paste = addCommand("Paste", QStringLiteral("粘贴"));
+    tbToolBar_->addSeparator();
+    QAction* add = addCommand("New", QStringLiteral("新建"));
+    QAction* remove = addCommand("Delete", QStringLiteral("删除"));
+    outer->addWidget(tbToolBar_);
+
+    connect(save, &QAction::triggered, this, [this] { runCommand([this] { SavePerson(); }); });
+    connect(add, &QAction::triggered, this, [this] { runCommand([this] { NewPerson(); }); });
+    connect(remove, &QAction::triggered, this, [this] { runCommand([this] { DeletePerson(); }); });
+    // A new helper for each use; it works on whichever box has the focus.
+    connect(cut, &QAction::triggered, this, [this] { runCommand([] { CWindow().EditCut(); }); });
+    connect(copy, &QAction::triggered, this, [this] { runCommand([] { CWindow().EditCopy(); }); });
+    connect(paste, &QAction::triggered, this, [this] { runCommand([] { CWindow().EditPaste(); }); });
+
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    int row = 0;
+    auto label = [this, grid](const QString& text, int r) {
+        auto* l = new QLabel(text, this);
+        grid->addWidget(l, r, 0, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    auto edit = [this](int index, int length) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("txtPerson_%1").arg(index));
+        e->setMaxLength(length);
+        txtPerson_[index] = e;
+        connect(e, &QLineEdit::textChanged, this, [this] { markDirty(); });
+        return e;
+    };
+
+    cboPerson_ = new DropDownComboBox(this);
+    cboPerson_->setObjectName(QStringLiteral("cboPerson"));
+    cboPerson_->setEditable(true);
+    cboPerson_->setInsertPolicy(QComboBox::NoInsert);
+    label(QStringLiteral("姓名:"), row);
+    grid->addWidget(cboPerson_, row++, 1, 1, 3);
+    connect(cboPerson_, &DropDownComboBox::droppingDown, this, [this] { runCommand([this] { fillPicker(); }); });
+    connect(cboPerson_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        const qint64 id = cboPerson_->itemData(index).toLongLong();
+        runCommand([this, id] { ShowPersonByID(id); });
+    });
+
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(separator, row++, 0, 1, 4);
+
+    label(QStringLiteral("姓名、权限:"), row);
+    grid->addWidget(edit(Name, 16), row, 1);
+    cboLevel_ = new DropDownComboBox(this);
+    cboLevel_->setObjectName(QStringLiteral("cboLevel"));
+    cboLevel_->setEditable(true);
+    cboLevel_->setInsertPolicy(QComboBox::NoInsert);
+    grid->addWidget(cboLevel_, row++, 2, 1, 2);
+    fillLevels();
+    connect(cboLevel_, &DropDownComboBox::droppingDown, this, [this] { fillLevels(); });
+    connect(cboLevel_, &QComboBox::editTextChanged, this, [this] { markDirty(); });
+    connect(cboLevel_, &QComboBox::activated, this, [this] { markDirty(); });
+
+    label(QStringLiteral("地址:"), row);
+    grid->addWidget(edit(Address, 64), row++, 1, 1, 3);
+
+    label(QStringLiteral("省市邮编:"), row);
+    grid->addWidget(edit(State, 8), row, 1);
+    grid->addWidget(edit(City, 16), row, 2);
+    grid->addWidget(edit(ZipCode, 10), row++, 3);
+
+    label(QStringLiteral("公司:"), row);
+    grid->addWidget(edit(Company, 32), row++, 1, 1, 3);
+    label(QStringLiteral("职务:"), row);
+    grid->addWidget(edit(Title, 32), row++, 1, 1, 3);
+    label(QStringLiteral("电话:"), row);
+    grid->addWidget(edit(Phone, 14), row, 1);
+    auto* faxLabel = new QLabel(QStringLiteral("传真:"), this);
+    grid->addWidget(faxLabel, row, 2, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(edit(Fax, 14), row++, 3);
+    label(QStringLiteral("E-MAIL:"), row);
+    grid->addWidget(edit(EMail, 100), row++, 1, 1, 3);
+    label(QStringLiteral("部门:"), row);
+    grid->addWidget(edit(Department, 32), row++, 1, 1, 3);
+
+    label(QStringLiteral("记事:"), row);
+    notes_ = new QPlainTextEdit(this);
+    notes_->setObjectName(QStringLiteral("txtPerson_12"));
+    notes_->setTabChangesFocus(true);
+    notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 4 + 12);
+    grid->addWidget(notes_, row++, 1, 1, 3);
+    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
+        // A plain text box has no length limit of its own.
+        const QString text = notes_->toPlainText();
+        if (text.size() > kNotesLength) {
+            const QSignalBlocker block(notes_);
+            notes_->setPlainText(text.left(kNotesLength));
+            notes_->moveCursor(QTextCursor::End);
+        }
+        markDirty();
+    });
+
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 2);
+    grid->setColumnStretch(3, 2);
+    grid->setColumnMinimumWidth(1, fontMetrics().horizontalAdvance(QLatin1Char('M')) * 9);
+    outer->addStretch(1);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 44);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmPerson::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!isLoaded() && !openError_.isEmpty()) {
+        // Reported once the window's own loop runs, then the window closes.
+        const QString description = openError_;
+        openError_.clear();
+        QMetaObject::invokeMethod(
+            this,
+            [this, description] {
+                forms::msgBox(QStringLiteral("Error in application:") + description);
+                reject();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void frmPerson::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* add = menu.addAction(QStringLiteral("新建"));
+    QAction* save = menu.addAction(QStringLiteral("保存"));
+    menu.setDefaultAction(save);
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == add)
+        runCommand([this] { NewPerson(); });
+    else if (chosen == save)
+        runCommand([this] { SavePerson(); });
+}
+
+void frmPerson::runCommand(const std::function<void()>& command) {
+    if (!isLoaded())
+        return;
+    try {
+        command();
+    } catch (const NumberedError& e) {
+        reportError(e);
+    }
+}
+
+void frmPerson::fillPicker() {
+    const QString typed = cboPerson_->currentText();
+    const QSignalBlocker block(cboPerson_);
+    persons_->FillPersonList(cboPerson_);
+    cboPerson_->setCurrentIndex(-1);
+    cboPerson_->setEditText(typed);
+}
+
+void frmPerson::fillLevels() {
+    // Keeping the typed role is not a change.
+    const bool wasLoading = loading_;
+    loading_ = true;
+    const QString typed = cboLevel_->currentText();
+    {
+        const QSignalBlocker block(cboLevel_);
+        cboLevel_->clear();
+        cboLevel_->addItems({Rights::kAdministrator, Rights::kVoucherMaker, Rights::kVoucherAuditor,
+                             Rights::kAddressBookEntry});
+        cboLevel_->setCurrentIndex(-1);
+        cboLevel_->setEditText(typed);
+    }
+    loading_ = wasLoading;
+}
+
+void frmPerson::markDirty() {
+    if (loading_ || !isLoaded())
+        return;
+    persons_->setIsDirty(true);
+    updateCommands();
+}
+
+void frmPerson::updateCommands() {
+    const bool loaded = isLoaded();
+    command(QStringLiteral("Save"))->setEnabled(loaded && persons_->IsDirty());
+    command(QStringLiteral("Delete"))->setEnabled(loaded && persons_->Person().ID() != 0);
+}
+
+void frmPerson::StorePerson() {
+    if (!persons_->IsDirty())
+        return;
+    if (!Rights::CanStorePerson(roleOf())) {
+        forms::msgBox(Rights::kStorePersonRefused, forms::Icon::Information);
+        // Nothing of the change reaches the books, and nothing is written for it.
+        persons_->setIsDirty(false);
+        return;
+    }
+    CPerson& p = persons_->Person();
+    p.setPersonName(boxText(Name));
+    p.setAddress(boxText(Address));
+    p.setCity(boxText(City));
+    p.setState(boxText(State));
+    p.setZipCode(boxText(ZipCode));
+    p.setCompany(boxText(Company));
+    p.setTitle(boxText(Title));
+    p.setDepartment(boxText(Department));
+    p.setPhone(boxText(Phone));
+    p.setFAX(boxText(Fax));
+    p.setEMail(boxText(EMail));
+    p.setNotes(boxText(Notes));
+    p.setPersonLevel(levelText());
+    // The stored password value stays as it was.
+}
+
+void frmPerson::ShowPerson() {
+    const CPerson& p = persons_->Person();
+    loading_ = true;
+    txtPerson_[Name]->setText(p.PersonName());
+    txtPerson_[Address]->setText(p.Address());
+    txtPerson_[City]->setText(p.City());
+    txtPerson_[State]->setText(p.State());
+    txtPerson_[ZipCode]->setText(p.ZipCode());
+    txtPerson_[Company]->setText(p.Company());
+    txtPerson_[Title]->setText(p.Title());
+    txtPerson_[Department]->setText(p.Department());
+    txtPerson_[Phone]->setText(p.Phone());
+    txtPerson_[Fax]->setText(p.FAX());
+    txtPerson_[EMail]->setText(p.EMail());
+    notes_->setPlainText(p.Notes());
+    cboLevel_->setEditText(p.PersonLevel());
+    loading_ = false;
+    persons_->setIsDirty(false);
+    updateCommands();
+}
+
+void frmPerson::ShowPersonByID(qint64 id) {
+    if (!isLoaded())
+        return;
+    StorePerson();
+    persons_->Find(id);
+    ShowPerson();
+}
+
+void frmPerson::SavePerson() {
+    if (!isLoaded() || !persons_->IsDirty())
+        return;
+    StorePerson();
+    persons_->Save();
+    updateCommands();
+    // Unavailable even when a nameless record stays unwritten (and so still dirty).
+    command(QStringLiteral("Save"))->setEnabled(false);
+}
+
+void frmPerson::NewPerson() {
+    if (!isLoaded())
+        return;
+    StorePerson();
+    persons_->add();
+    ShowPerson();
+    const QSignalBlocker block(cboPerson_);
+    cboPerson_->setCurrentIndex(-1);
+    cboPerson_->setEditText(QString());
+}
+
+void frmPerson::DeletePerson() {
+    if (!isLoaded())
+        return;
+    const CPerson& p = persons_->Person();
+    if (p.ID() == 0)
+        return;
+    const QString operatorId = QString::number(modMain::gUserID.trimmed().toLongLong());
+    const QString personId = QString::number(p.ID());
+    if (!Rights::CanDeletePerson(roleOf(), operatorId, personId)) {
+        if (operatorId == personId)
+            forms::msgBox(Rights::kDeleteSelfRefused);
+        else
+            forms::msgBox(Rights::kStorePersonRefused, forms::Icon::Information);
+        return;
+    }
+    persons_->setIsDirty(false);
+    persons_->remove();
+    NewPerson();
+}
+
+void frmPerson::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        // Pending changes are stored without a question; a failure loses them.
+        if (isLoaded()) {
+            try {
+                SavePerson();
+            } catch (const NumberedError&) {
+            }
+        }
+        release();
+    }
+    QDialog::done(result);
+}
+
+void frmPerson::release() {
+    persons_.reset();
+    // Only this window's own connection: another holder may have opened a newer one.
+    if (connection_ && modMain::gDatabase() == connection_)
+        modMain::ReleaseDatabase();
+    connection_ = nullptr;
+}
+
+QString frmPerson::boxText(int index) const {
+    if (index == Notes)
+        return notes_->toPlainText();
+    if (index >= 0 && index < Notes && txtPerson_[index])
+        return txtPerson_[index]->text();
+    return QString();
+}
+
+void frmPerson::setBoxText(int index, const QString& text) {
+    if (index == Notes)
+        notes_->setPlainText(text);
+    else if (index >= 0 && index < Notes && txtPerson_[index])
+        txtPerson_[index]->setText(text);
+}
+
+QString frmPerson::levelText() const { return cboLevel_->currentText(); }
+
+void frmPerson::setLevelText(const QString& text) { cboLevel_->setEditText(text); }
+
+bool frmPerson::isDirty() const { return isLoaded() && persons_->IsDirty(); }
+
+qint64 frmPerson::shownId() const { return isLoaded() ? persons_->Person().ID() : 0; }
+
+QAction* frmPerson::command(const QString& key) const {
+    return tbToolBar_->findChild<QAction*>(key);
+}
+
+QWidget* frmPerson::box(int index) const {
+    if (index == Notes)
+        return notes_;
+    return index >= 0 && index < Notes ? txtPerson_[index] : nullptr;
+}
