@@ -1,5 +1,7 @@
 #include "app/frmBackUp.h"
 
+#include "app/AppErrors.h"
+
 #include "app/BackupRestore.h"
 #include "app/modMain.h"
 #include "platform/forms/MessageBox.h"
@@ -104,7 +106,7 @@ void FolderCopyDialog::folderChosen(const QString& folder) {
 }
 
 void FolderCopyDialog::reportError(const QString& description) {
-    forms::msgBox(QStringLiteral("Error in application:") + description);
+    ShowAppError(description);
 }
 
 bool FolderCopyDialog::copyWithDialogs(const QString& source, const QString& target,

@@ -29,6 +29,12 @@ CDatabase& NewDatabase() {
     return *slot;
 }
 
+CDatabase& OpenDatabase() {
+    CDatabase& database = NewDatabase();
+    database.setDbName(gDbName);
+    return database;
+}
+
 void ReleaseDatabase() { gDatabaseSlot().reset(); }
 
 CError& gErrorLog() {

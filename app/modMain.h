@@ -32,6 +32,8 @@ std::unique_ptr<CDatabase>& gDatabaseSlot();
 CDatabase* gDatabase();
 // Closes the connection held before, then creates a new one (which does not open a file yet).
 CDatabase& NewDatabase();
+// A new shared connection with the ledger database gDbName open (raises the open error).
+CDatabase& OpenDatabase();
 // Releases the shared connection; does nothing when none is held.
 void ReleaseDatabase();
 

@@ -1,7 +1,10 @@
 #include "users/frmChgPassWord.h"
 
+#include "app/AppErrors.h"
+
 #include "app/CDatabase.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 #include "users/CPersons.h"
@@ -20,6 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -94,55 +98,22 @@ frmChgPassWord::frmChgPassWord(QWidget* parent) : QDialog(parent) {
         ++row;
     }
 
-    cmdOK_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setDefault(true);
-    cmdCancel_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("取消"), this);
-    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setAutoDefault(false);
-    for (QPushButton* button : {cmdOK_, cmdCancel_})
-        button->setMinimumSize(forms::twipsToPixels(QSize(1200, 420)));
+    std::tie(cmdOK_, cmdCancel_) = forms::makeOkCancel(this, QStringLiteral("cmdOK"), QStringLiteral("cmdCancel"));
     connect(cmdOK_, &QPushButton::clicked, this, &frmChgPassWord::cmdOK_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmChgPassWord::cmdCancel_Click);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(forms::twipsToPixels(240));
-    top->addWidget(picture, 0, Qt::AlignTop);
-    top->addLayout(fields, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdCancel_);
-    auto* all = new QVBoxLayout(this);
-    const int margin = forms::twipsToPixels(240);
-    all->setContentsMargins(margin, margin, margin, margin);
-    all->setSpacing(forms::twipsToPixels(240));
-    all->addLayout(top);
-    all->addLayout(buttons);
-    all->setSizeConstraint(QLayout::SetFixedSize);
+    forms::layoutPictureDialog(this, picture, fields, {cmdOK_, cmdCancel_});
 }
 
 frmChgPassWord::~frmChgPassWord() { release(); }
 
 bool frmChgPassWord::load() {
     lblPersonName_->setText(modMain::gUserName);
-    QString failure;
-    bool failed = false;
-    try {
+    LoadSteps steps;
+    steps([&] {
         holdsConnection_ = true;
-        modMain::NewDatabase().setDbName(modMain::gDbName);
-    } catch (const NumberedError& e) {
-        failed = true;
-        failure = e.description();
-    }
-    try {
-        users_ = std::make_unique<CPersons>();
-    } catch (const NumberedError& e) {
-        failed = true;
-        failure = e.description();
-    }
-    if (failed) {
-        forms::msgBox(QStringLiteral("Error in application:") + failure);
+        modMain::OpenDatabase();
+    })([&] { users_ = std::make_unique<CPersons>(); });
+    if (steps.reportFailure()) {
         release();
         return false;
     }
@@ -187,7 +158,7 @@ void frmChgPassWord::cmdOK_Click() {
         users_->Person().setPassWord(stored);
         users_->Save();
     } catch (const NumberedError& e) {
-        forms::msgBox(QStringLiteral("Error in application:") + e.description());
+        ShowAppError(e.description());
         return;
     }
     modMain::gUserPassWord = stored;

@@ -1,10 +1,13 @@
 #include "users/frmLogin.h"
 
+#include "app/AppErrors.h"
+
 #include "app/CDatabase.h"
 #include "app/Cinformation.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 #include "users/CPersons.h"
@@ -24,6 +27,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -73,9 +77,6 @@ QPixmap keysPicture(int size) {
     return pixmap;
 }
 
-void failedMessage(const QString& description) {
-    forms::msgBox(QStringLiteral("Error in application:") + description);
-}
 
 }  // namespace
 
@@ -112,14 +113,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
     auto* passwordLabel = new QLabel(QStringLiteral("密码:"), this);
     passwordLabel->setBuddy(txtPassWord_);
 
-    cmdOk_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
-    cmdOk_->setObjectName(QStringLiteral("cmdLogin0"));
-    cmdOk_->setDefault(true);
-    cmdCancel_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("取消"), this);
-    cmdCancel_->setObjectName(QStringLiteral("cmdLogin1"));
-    cmdCancel_->setAutoDefault(false);
-    for (QPushButton* button : {cmdOk_, cmdCancel_})
-        button->setMinimumSize(forms::twipsToPixels(QSize(1200, 420)));
+    std::tie(cmdOk_, cmdCancel_) = forms::makeOkCancel(this, QStringLiteral("cmdLogin0"), QStringLiteral("cmdLogin1"));
     connect(cmdOk_, &QPushButton::clicked, this, [this]() { cmdLogin_Click(0); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this]() { cmdLogin_Click(1); });
 
@@ -132,23 +126,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
     fields->addWidget(passwordLabel, 2, 0);
     fields->addWidget(txtPassWord_, 2, 1);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(forms::twipsToPixels(240));
-    top->addWidget(picture, 0, Qt::AlignTop);
-    top->addLayout(fields, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOk_);
-    buttons->addWidget(cmdCancel_);
-
-    auto* all = new QVBoxLayout(this);
-    const int margin = forms::twipsToPixels(240);
-    all->setContentsMargins(margin, margin, margin, margin);
-    all->setSpacing(forms::twipsToPixels(240));
-    all->addLayout(top);
-    all->addLayout(buttons);
-    all->setSizeConstraint(QLayout::SetFixedSize);
+    forms::layoutPictureDialog(this, picture, fields, {cmdOk_, cmdCancel_});
 
     setTabOrder(cboPerson_, txtPassWord_);
     setTabOrder(txtPassWord_, cmdOk_);
@@ -163,30 +141,12 @@ bool frmLogin::load() {
     txtPassWord_->clear();
     release();
 
-    // Each step runs even when one before it failed; the last failure is the one reported.
-    QString failure;
-    bool failed = false;
-    try {
+    LoadSteps steps;
+    steps([&] {
         holdsConnection_ = true;
-        modMain::NewDatabase().setDbName(modMain::gDbName);
-    } catch (const NumberedError& e) {
-        failed = true;
-        failure = e.description();
-    }
-    try {
-        status_ = std::make_unique<Cinformation>();
-    } catch (const NumberedError& e) {
-        failed = true;
-        failure = e.description();
-    }
-    try {
-        users_ = std::make_unique<CLoginUser>();
-    } catch (const NumberedError& e) {
-        failed = true;
-        failure = e.description();
-    }
-    if (failed) {
-        failedMessage(failure);
+        modMain::OpenDatabase();
+    })([&] { status_ = std::make_unique<Cinformation>(); })([&] { users_ = std::make_unique<CLoginUser>(); });
+    if (steps.reportFailure()) {
         release();
         return false;
     }
@@ -234,7 +194,7 @@ void frmLogin::cboPerson_DropDown() {
         const int at = users_->Person().ID() ? cboPerson_->findData(users_->Person().ID()) : -1;
         cboPerson_->setCurrentIndex(at);
     } catch (const NumberedError& e) {
-        failedMessage(e.description());
+        ShowAppError(e.description());
     }
 }
 
@@ -244,7 +204,7 @@ void frmLogin::cboPerson_Click(int index) {
     try {
         users_->Find(cboPerson_->itemData(index).toLongLong());
     } catch (const NumberedError& e) {
-        failedMessage(e.description());
+        ShowAppError(e.description());
     }
 }
 

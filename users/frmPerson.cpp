@@ -1,5 +1,7 @@
 #include "users/frmPerson.h"
 
+#include "app/AppErrors.h"
+
 #include "app/CDatabase.h"
 #include "app/CWindow.h"
 #include "app/modMain.h"
@@ -24,7 +26,7 @@ constexpr int kNotesLength = 255;
 QString roleOf() { return modMain::gUserLevel; }
 
 void reportError(const NumberedError& e) {
-    forms::msgBox(QStringLiteral("Error in application:") + e.description());
+    ShowAppError(e.description());
 }
 }  // namespace
 
@@ -41,20 +43,12 @@ frmPerson::frmPerson(QWidget* parent)
     setWindowTitle(QStringLiteral("用户管理（通讯录）"));
     buildWindow();
 
-    // Both steps are tried; the last error is the one reported.
-    try {
-        CDatabase& db = modMain::NewDatabase();
-        connection_ = &db;
-        db.setDbName(modMain::gDbName);
-    } catch (const NumberedError& e) {
-        openError_ = e.description();
-    }
-    try {
-        persons_ = std::make_unique<CPersons>();
-    } catch (const NumberedError& e) {
-        openError_ = e.description();
-        persons_.reset();
-    }
+    LoadSteps steps;
+    steps([&] {
+        connection_ = &modMain::NewDatabase();
+        connection_->setDbName(modMain::gDbName);
+    })([&] { persons_ = std::make_unique<CPersons>(); });
+    openError_ = steps.lastError();
     if (!openError_.isEmpty())
         persons_.reset();
     if (persons_)
@@ -201,7 +195,7 @@ void frmPerson::showEvent(QShowEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [this, description] {
-                forms::msgBox(QStringLiteral("Error in application:") + description);
+                ShowAppError(description);
                 reject();
             },
             Qt::QueuedConnection);

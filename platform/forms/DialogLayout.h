@@ -1,0 +1,21 @@
+#pragma once
+// The look shared by the program's small dialogs: a picture at the left, the fields beside it,
+// OK and Cancel at the bottom right, fixed size.
+#include <QList>
+#include <QString>
+#include <utility>
+
+class QDialog;
+class QLayout;
+class QPushButton;
+class QWidget;
+
+namespace forms {
+
+// OK (the default button) and Cancel, named as the window's code knows them.
+std::pair<QPushButton*, QPushButton*> makeOkCancel(QWidget* parent, const QString& okName,
+                                                   const QString& cancelName);
+void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
+                         const QList<QPushButton*>& buttons);
+
+}  // namespace forms
