@@ -1,7 +1,6 @@
 #include "app/frmBackUp.h"
 
 #include "app/AppErrors.h"
-
 #include "app/BackupRestore.h"
 #include "app/modMain.h"
 #include "platform/forms/MessageBox.h"

@@ -2,6 +2,7 @@
 
 #include "app/modFunction.h"
 #include "platform/engine/Engine.h"
+#include "users/CPersons.h"
 
 bool VerifyPassWord(const QString& typed, const QString& stored) {
     if (engine::isHashedSecret(stored))
@@ -14,4 +15,15 @@ QString HashPassWord(const QString& password) {
     if (password.isEmpty())
         return QString();
     return engine::hashSecret(password);
+}
+
+std::optional<QString> StoreNewPassWord(CPersons& people, qint64 personId, const QString& password) {
+    const QString stored = HashPassWord(password);
+    people.Find(personId);
+    if (people.Person().ID() != personId || personId == 0)
+        return std::nullopt;
+    people.setIsDirty(true);
+    people.Person().setPassWord(stored);
+    people.Save();
+    return stored;
 }

@@ -1,7 +1,6 @@
 #include "users/frmChgPassWord.h"
 
 #include "app/AppErrors.h"
-
 #include "app/CDatabase.h"
 #include "app/modMain.h"
 #include "platform/forms/DialogLayout.h"
@@ -149,19 +148,21 @@ void frmChgPassWord::cmdOK_Click() {
         forms::msgBox(QStringLiteral("密码校验失败，请重新输入！"));
         return;
     }
-    const QString stored = HashPassWord(txtNewPassWord_->text());
+    std::optional<QString> stored;
     try {
-        users_->Find(modMain::gUserID.toLongLong());
-        // A row removed outside the program is not found: Person stays the empty record,
-        // which Save never writes.
-        users_->setIsDirty(true);
-        users_->Person().setPassWord(stored);
-        users_->Save();
+        stored = StoreNewPassWord(*users_, modMain::gUserID.toLongLong(), txtNewPassWord_->text());
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
         return;
     }
-    modMain::gUserPassWord = stored;
+    if (!stored) {
+        // The operator's row is gone (removed outside the program): say so rather than pretend.
+        forms::msgBox(QStringLiteral("找不到当前操作员的用户记录，新密码没有保存！"), forms::Icon::Information);
+        release();
+        QDialog::reject();
+        return;
+    }
+    modMain::gUserPassWord = *stored;
     release();
     QDialog::accept();
 }

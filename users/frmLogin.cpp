@@ -1,7 +1,6 @@
 #include "users/frmLogin.h"
 
 #include "app/AppErrors.h"
-
 #include "app/CDatabase.h"
 #include "app/Cinformation.h"
 #include "app/WindowRegistry.h"

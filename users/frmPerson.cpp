@@ -1,7 +1,6 @@
 #include "users/frmPerson.h"
 
 #include "app/AppErrors.h"
-
 #include "app/CDatabase.h"
 #include "app/CWindow.h"
 #include "app/modMain.h"

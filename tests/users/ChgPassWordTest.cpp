@@ -160,13 +160,13 @@ TEST_F(ChgPassWordTest, EmptyNewPasswordMakesThePasswordEmpty) {
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
-TEST_F(ChgPassWordTest, OperatorRowGoneOutsideWritesNothingButTheDialogCloses) {
+TEST_F(ChgPassWordTest, OperatorRowGoneOutsideIsReportedAndNothingChanges) {
     const QVariantMap before = row("许慧敏");
     modMain::gUserID = "999999";
     EXPECT_FALSE(change("", "pw", "pw"));
-    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{"找不到当前操作员的用户记录，新密码没有保存！"});
     EXPECT_EQ(row("许慧敏"), before);
-    EXPECT_TRUE(VerifyPassWord("pw", modMain::gUserPassWord));  // holds for this run only
+    EXPECT_EQ(modMain::gUserPassWord, "");  // the old password still holds
 }
 
 TEST_F(ChgPassWordTest, EveryUseIsAFreshDialogPlacedOverTheMainWindow) {
