@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -146,6 +147,18 @@ qint64 integralValue(const QVariant& v, const char* source) {
     return v.toLongLong();
 }
 
+// Half to even, as integer fields round, computed on the exact amount.
+qint64 moneyToInteger(Money m) {
+    const int64_t raw = m.raw();
+    int64_t q = raw / Money::kScale;
+    const int64_t r = raw % Money::kScale;
+    const int64_t half = Money::kScale / 2;
+    const int64_t away = raw < 0 ? -1 : 1;
+    if (r * away > half || (r * away == half && q % 2 != 0))
+        q += away;
+    return q;
+}
+
 qint64 roundToInteger(double d, const char* source) {
     if (!std::isfinite(d) || d >= 9223372036854775807.0 || d < -9223372036854775808.0)
         fail(engine_error::Overflow, source, QStringLiteral("Overflow: the value is too large."));
@@ -268,7 +281,7 @@ QVariant toStorage(const QVariant& v, Kind kind, const char* source, const QStri
         if (isFloating(t))
             return qlonglong(roundToInteger(v.toDouble(), source));
         if (isMoney(v))
-            return qlonglong(roundToInteger(v.value<Money>().toDouble(), source));
+            return qlonglong(moneyToInteger(v.value<Money>()));
         if (t == QMetaType::QString) {
             const QString s = v.toString().trimmed();
             bool ok = false;
@@ -312,8 +325,10 @@ QVariant toStorage(const QVariant& v, Kind kind, const char* source, const QStri
     return paramStorage(v, source);
 }
 
-// A stored value as the field's declared type reads.
-QVariant fromStorage(const QVariant& raw, Kind kind) {
+// A stored value as the field's declared type reads. A money field holds whole ten-thousandths;
+// anything else in it (a fraction of them, text, a blob) was written by someone else and has no
+// sure meaning as an amount, so reading it fails rather than give a wrong amount.
+QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field) {
     if (!raw.isValid())
         return {};
     const int t = raw.typeId();
@@ -323,10 +338,12 @@ QVariant fromStorage(const QVariant& raw, Kind kind) {
             return QVariant::fromValue(Money::fromRaw(raw.toLongLong()));
         if (t == QMetaType::Double) {
             const double d = raw.toDouble();
-            if (std::isfinite(d) && std::fabs(d) < 9.2e18)
-                return QVariant::fromValue(Money::fromRaw(std::llround(d)));
+            if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                return QVariant::fromValue(Money::fromRaw(qint64(d)));
         }
-        return raw;
+        fail(engine_error::TypeMismatch, "Recordset::value",
+             QStringLiteral("Data type conversion error: field '%1' holds '%2', which is not an amount.")
+                 .arg(field, t == QMetaType::QByteArray ? QStringLiteral("binary data") : raw.toString().left(40)));
     case Kind::Bool:
         if (t == QMetaType::LongLong)
             return raw.toLongLong() != 0;
@@ -406,6 +423,72 @@ bool sameStorage(const QVariant& a, const QVariant& b) {
     if (ta == QMetaType::QString && tb == QMetaType::QString)
         return a.toString() == b.toString();
     return a.toString() == b.toString();
+}
+
+// The key under which findFirst files a stored value of a field of `kind`, so that values that
+// read the same find each other (12 and 12.0; a date with or without leading zeros; 1 and True).
+// Empty for Null, which equals nothing.
+QByteArray findKey(const QVariant& v, Kind kind) {
+    if (!v.isValid())
+        return {};
+    QByteArray key;
+    auto integer = [&](qint64 n) {
+        key.resize(9);
+        key[0] = 'i';
+        std::memcpy(key.data() + 1, &n, 8);
+        return key;
+    };
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return integer(kind == Kind::Bool ? v.toLongLong() != 0 : v.toLongLong());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (kind == Kind::Bool)
+            return integer(d != 0);
+        if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return integer(qint64(d));
+        key.resize(9);
+        key[0] = 'r';
+        std::memcpy(key.data() + 1, &d, 8);
+        return key;
+    }
+    case QMetaType::QByteArray:
+        return 'b' + v.toByteArray();
+    default: {
+        const QString s = v.toString();
+        if (kind == Kind::Bool) {
+            const QString b = s.trimmed().toLower();
+            if (b == u"true" || b == u"false")
+                return integer(b == u"true");
+        }
+        if (kind == Kind::Date)
+            if (const auto d = normalisedDateText(s))
+                return 't' + d->toUtf8();
+        return 't' + s.toUtf8();
+    }
+    }
+}
+
+// Whether `stored`, the value written to a field of `kind`, is `value` itself and not a rounding
+// of it (6.5 in an integer field, 12.34561 in a money field): findFirst compares with the value.
+bool heldExactly(const QVariant& value, const QVariant& stored, Kind kind) {
+    if (kind != Kind::Integer && kind != Kind::Currency)
+        return true;
+    double wanted;
+    if (isFloating(value.typeId()))
+        wanted = value.toDouble();
+    else if (isMoney(value))
+        wanted = value.value<Money>().toDouble();
+    else if (value.typeId() == QMetaType::QString)
+        wanted = numericValue(value.toString());
+    else
+        return true;
+    if (kind == Kind::Integer) {
+        if (isMoney(value))
+            return value.value<Money>().raw() % Money::kScale == 0;
+        return wanted == std::trunc(wanted);
+    }
+    return Money::fromRaw(stored.toLongLong()).toDouble() == wanted;
 }
 
 QVariant columnValue(sqlite3_stmt* st, int i) {
@@ -654,6 +737,20 @@ using namespace impl;
 
 // ---- database ----------------------------------------------------------------------------
 
+// What the record sets of a connection share about one table across reloads of its columns.
+struct TableState {
+    quint64 changedAt = 0;  // change sequence of the last write to the table
+    // Key changes made through record sets, so that other sets follow a row to its new key.
+    struct KeyChange {
+        quint64 seq;
+        QVariantList from, to;
+    };
+    std::deque<KeyChange> keyChanges;
+    quint64 keyChangesFrom = 0;  // changes at or before this sequence were dropped
+};
+
+// The columns of a table as read at one time; a record set keeps the one it was opened with, so
+// that a change of the table's columns later never puts its field numbers out of step.
 struct TableInfo {
     struct Column {
         QString name;
@@ -668,7 +765,8 @@ struct TableInfo {
     QHash<QString, int> byName;   // folded column name -> index
     std::vector<int> idColumns;   // columns that identify a row; empty: the rowid
     QStringList idExprs;          // how a statement names the identity
-    quint64 changedAt = 0;        // change sequence of the last write to the table
+    bool rereadAfterWrite = true; // triggers or generated columns may change what a write stored
+    std::shared_ptr<TableState> state = std::make_shared<TableState>();
 };
 
 namespace impl {
@@ -729,7 +827,9 @@ int authorize(void* data, int action, const char* a1, const char*, const char* d
 
 struct Plan {
     QString engineSql;
+    sqltext::EngineSql rewrite;
     sqltext::SelectShape shape;
+    bool rollback = false;  // a ROLLBACK statement
 };
 
 }  // namespace impl
@@ -740,9 +840,12 @@ struct DatabaseImpl {
     sqlite3* db = nullptr;
     QString path;
     bool closed = false;
-    bool inTrans = false;
+    bool inTrans = false;      // a transaction of the caller is open (until commit or rollback)
+    bool transLost = false;    // SQLite rolled it back on its own after an error
     quint64 seq = 0;           // change sequence
     quint64 allChangedAt = 0;  // last change that may have touched every table (rollback, schema)
+    quint64 rolledBackAt = 0;  // last rollback: rows deleted before it may exist again
+    quint64 transBegunAt = 0;
     QHash<QString, std::shared_ptr<TableInfo>> tables;
     QHash<QString, std::shared_ptr<CachedStatement>> statements;
     QHash<QString, Plan> plans;
@@ -751,9 +854,58 @@ struct DatabaseImpl {
     ~DatabaseImpl() { close(); }
     void close();
 
-    quint64 stamp(const TableInfo& t) const { return std::max(t.changedAt, allChangedAt); }
-    void bump(TableInfo& t) { t.changedAt = ++seq; }
+    quint64 stamp(const TableInfo& t) const { return std::max(t.state->changedAt, allChangedAt); }
+    void bump(TableInfo& t) { t.state->changedAt = ++seq; }
     void bumpAll() { allChangedAt = ++seq; }
+
+    void logKeyChange(TableInfo& t, QVariantList from, QVariantList to) {
+        auto& log = t.state->keyChanges;
+        if (log.size() >= 4096) {
+            t.state->keyChangesFrom = log.front().seq;
+            log.pop_front();
+        }
+        log.push_back({t.state->changedAt, std::move(from), std::move(to)});
+    }
+
+    void beganTrans() {
+        inTrans = true;
+        transLost = false;
+        transBegunAt = seq;
+    }
+
+    // The changes since the transaction began are gone: record sets read their rows again,
+    // deleted rows may be back, and rows whose key changed are found under the old key.
+    void transUndone() {
+        schemaChanged();
+        for (auto& info : tables) {
+            TableState& s = *info->state;
+            std::vector<TableState::KeyChange> undo;
+            for (auto it = s.keyChanges.rbegin(); it != s.keyChanges.rend() && it->seq > transBegunAt; ++it)
+                undo.push_back({0, it->to, it->from});
+            for (auto& u : undo) {
+                s.changedAt = u.seq = ++seq;
+                s.keyChanges.push_back(std::move(u));
+            }
+        }
+        bumpAll();
+        rolledBackAt = allChangedAt;
+    }
+
+    // After a change of the schema: a prepared statement reports its old columns until it runs
+    // again, so statements and table descriptions are made anew.
+    void schemaChanged() {
+        for (auto& info : tables)
+            info->stale = true;
+        for (auto i = statements.begin(); i != statements.end();)
+            i = (*i)->inUse ? std::next(i) : statements.erase(i);
+    }
+
+    void requireWritable(const char* source) const {
+        if (transLost)
+            fail(engine_error::TransactionError, source,
+                 QStringLiteral("The transaction was rolled back after an error; nothing more is written until "
+                                "it is rolled back."));
+    }
     void bumpTable(const QString& name) {
         const auto it = tables.constFind(fold(name));
         if (it != tables.constEnd())
@@ -767,8 +919,11 @@ struct DatabaseImpl {
         if (plans.size() > 512)
             plans.clear();
         Plan p;
-        p.engineSql = sqltext::toEngineSql(sql);
+        p.rewrite = sqltext::rewriteForEngine(sql);
+        p.engineSql = p.rewrite.text;
         p.shape = sqltext::analyseSelect(p.engineSql);
+        const auto tokens = sqltext::tokenize(p.engineSql);
+        p.rollback = !tokens.empty() && tokens[0].isWord(p.engineSql, "ROLLBACK");
         plans.insert(sql, p);
         return p;
     }
@@ -779,9 +934,9 @@ struct DatabaseImpl {
 
     // After a failed statement: a transaction that SQLite rolled back on its own is over.
     [[noreturn]] void failed(int rc, const char* source, const QString& what) {
-        if (inTrans && sqlite3_get_autocommit(db)) {
-            inTrans = false;
-            bumpAll();
+        if (inTrans && !transLost && sqlite3_get_autocommit(db)) {
+            transLost = true;
+            transUndone();
         }
         failSql(db, rc, source, what);
     }
@@ -872,6 +1027,17 @@ void DatabaseImpl::loadTable(TableInfo& info, const QString& name, const char* s
                info.columns[size_t(pk[0].second)].type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
         info.idColumns.push_back(pk[0].second);  // an INTEGER PRIMARY KEY is the rowid under its own name
     }
+    {
+        Lease l = prepare(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND "
+                                         "tbl_name = ?1 COLLATE NOCASE) + (SELECT count(*) FROM "
+                                         "pragma_table_xinfo(?1) WHERE hidden IN (2, 3))"),
+                          source);
+        bindStorage(db, l.st(), 1, info.name, source);
+        const int rc = sqlite3_step(l.st());
+        if (rc != SQLITE_ROW)
+            failed(rc, source, QStringLiteral("The table list cannot be read"));
+        info.rereadAfterWrite = sqlite3_column_int64(l.st(), 0) != 0;
+    }
     if (info.idColumns.empty())
         info.idExprs << QStringLiteral("rowid");
     for (const int c : info.idColumns)
@@ -882,17 +1048,13 @@ void DatabaseImpl::loadTable(TableInfo& info, const QString& name, const char* s
 std::shared_ptr<TableInfo> DatabaseImpl::table(const QString& name, const char* source) {
     const QString key = fold(name);
     auto it = tables.find(key);
-    std::shared_ptr<TableInfo> info;
-    if (it != tables.end()) {
-        info = *it;
-        if (!info->stale)
-            return info->exists ? info : nullptr;
-    } else {
-        info = std::make_shared<TableInfo>();
-        tables.insert(key, info);
-    }
-    info->stale = false;
+    if (it != tables.end() && !(*it)->stale)
+        return (*it)->exists ? *it : nullptr;
+    auto info = std::make_shared<TableInfo>();
+    if (it != tables.end())
+        info->state = (*it)->state;
     loadTable(*info, name, source);
+    tables.insert(key, info);
     return info->exists ? info : nullptr;
 }
 
@@ -912,18 +1074,20 @@ enum class Pending { None, Edit, AddNew };
 
 // One stored value of a row; text and blobs live in the record set's arena as UTF-8 bytes, so
 // that reading a large result makes no allocation per value.
+// Trivial, so that a new block of them costs no pass of its own: every cell is written when its
+// row is stored (Cell{} is Null).
 struct Cell {
     enum Type : quint8 { Null, Int, Real, Text, Blob };
-    Type type = Null;
-    quint32 len = 0;
+    Type type;
+    quint32 len;
     union {
         qint64 i;
         double d;
         quint64 off;
     };
-    Cell() : i(0) {}
 };
 static_assert(sizeof(Cell) == 16);
+static_assert(std::is_trivially_default_constructible_v<Cell>);
 
 // Cells in blocks that never move once written, so that a large result grows without copying.
 class CellStore {
@@ -934,7 +1098,7 @@ public:
     void grow(size_t n) {
         size_ += n;
         while (blocks_.size() << kShift < size_)
-            blocks_.push_back(std::make_unique<Cell[]>(kBlock));
+            blocks_.push_back(std::make_unique_for_overwrite<Cell[]>(kBlock));
     }
     void clear() {
         blocks_.clear();
@@ -985,6 +1149,11 @@ private:
 }  // namespace impl
 
 struct RecordsetImpl {
+    // Rows of one field's values, for findFirst: rows in ascending order (deleted ones included).
+    struct FieldIndex {
+        QHash<QByteArray, std::vector<qint64>> rows;
+    };
+
     DatabaseImpl* db = nullptr;  // null once closed
     bool closed = false;
     std::vector<Field> fields;
@@ -999,14 +1168,24 @@ struct RecordsetImpl {
     qint64 pos = kEof;
     bool noMatch = false;
     qint64 lastModified = -1;
+    // Rows before lo and from hi on are all deleted, so that deleting loops (delete, MoveFirst)
+    // do not pass over the same holes again and again. Valid while no rollback came after hintsAt.
+    qint64 lo = 0;
+    qint64 hi = 0;
+    quint64 hintsAt = 0;
+    quint64 revivalsAt = 0;  // change sequence when rows were last checked after a rollback
+    std::vector<std::unique_ptr<FieldIndex>> indexes;  // per field, made by the first findFirst
+    int indexCount = 0;
 
     std::shared_ptr<TableInfo> table;  // null: read only
     QString refetchSql;
     quint64 syncStamp = 0;  // every row held is as the table was at this change
 
+    bool plainFields = false;  // every field shows a table column as it is (no expression)
+
     Pending pending = Pending::None;
-    std::vector<QVariant> buffer;                  // per field, as stored
     std::vector<std::optional<QVariant>> changes;  // per table column, as stored
+    std::vector<int> changed;                      // the table columns set since edit or addNew
 
     ~RecordsetImpl() {
         if (db)
@@ -1021,8 +1200,10 @@ struct RecordsetImpl {
         arena.clear();
         std::vector<quint64>().swap(readAt);
         std::vector<char>().swap(gone);
-        buffer.clear();
         changes.clear();
+        changed.clear();
+        indexes.clear();
+        indexCount = 0;
     }
 
     qint64 rows() const { return qint64(readAt.size()); }
@@ -1047,6 +1228,13 @@ struct RecordsetImpl {
         return {};
     }
 
+    QVariantList identity(qint64 row) const {
+        QVariantList id;
+        for (int k = 0; k < identityCount(); ++k)
+            id << cellValue(row, int(fields.size()) + k);
+        return id;
+    }
+
     void putBytes(Cell& c, Cell::Type type, const char* p, size_t n) {
         c.type = type;
         c.len = quint32(n);
@@ -1055,7 +1243,7 @@ struct RecordsetImpl {
 
     void setCell(qint64 row, int column, const QVariant& v) {
         Cell& c = cell(row, column);
-        c = Cell();
+        c = Cell{};
         if (!v.isValid())
             return;
         switch (v.typeId()) {
@@ -1082,7 +1270,7 @@ struct RecordsetImpl {
 
     void storeColumn(qint64 row, int column, sqlite3_stmt* st, int i) {
         Cell& c = cell(row, column);
-        c = Cell();
+        c = Cell{};
         switch (sqlite3_column_type(st, i)) {
         case SQLITE_INTEGER:
             c.type = Cell::Int;
@@ -1107,7 +1295,7 @@ struct RecordsetImpl {
         }
     }
 
-    // Whether a cell equals a value in stored form (findFirst); Null equals nothing.
+    // Whether a cell equals a value in stored form (findFirst on an untyped field); Null equals nothing.
     bool cellEquals(qint64 row, int column, const QVariant& target, const QByteArray& targetText) const {
         const Cell& c = cells[size_t(row * stride + column)];
         if (c.type == Cell::Text && target.typeId() == QMetaType::QString)
@@ -1116,6 +1304,60 @@ struct RecordsetImpl {
         if (c.type == Cell::Int && target.typeId() == QMetaType::LongLong)
             return c.i == target.toLongLong();
         return sameStorage(cellValue(row, column), target);
+    }
+
+    QByteArray cellKey(qint64 row, int column) const {
+        const Cell& c = cells[size_t(row * stride + column)];
+        const Kind kind = fields[size_t(column)].kind;
+        if (c.type == Cell::Text && kind != Kind::Date && kind != Kind::Bool) {
+            QByteArray key;
+            key.reserve(qsizetype(c.len) + 1);
+            key.append('t');
+            if (c.len)
+                key.append(arena.at(c.off), qsizetype(c.len));
+            return key;
+        }
+        return findKey(cellValue(row, column), kind);
+    }
+
+    void file(int column, const QByteArray& key, qint64 row) {
+        if (key.isEmpty())
+            return;
+        auto& list = indexes[size_t(column)]->rows[key];
+        if (list.empty() || list.back() < row) {
+            list.push_back(row);
+            return;
+        }
+        const auto at = std::lower_bound(list.begin(), list.end(), row);
+        if (at == list.end() || *at != row)
+            list.insert(at, row);
+    }
+
+    void unfile(int column, const QByteArray& key, qint64 row) {
+        if (key.isEmpty())
+            return;
+        auto& map = indexes[size_t(column)]->rows;
+        const auto it = map.find(key);
+        if (it == map.end())
+            return;
+        const auto at = std::lower_bound(it->begin(), it->end(), row);
+        if (at != it->end() && *at == row)
+            it->erase(at);
+        if (it->empty())
+            map.erase(it);
+    }
+
+    FieldIndex& index(int column) {
+        if (indexes.size() != fields.size())
+            indexes.resize(fields.size());
+        auto& slot = indexes[size_t(column)];
+        if (!slot) {
+            slot = std::make_unique<FieldIndex>();
+            ++indexCount;
+            for (qint64 row = 0; row < rows(); ++row)
+                file(column, cellKey(row, column), row);
+        }
+        return *slot;
     }
 
     int column(const QString& name, const char* source) const {
@@ -1127,18 +1369,58 @@ struct RecordsetImpl {
         return *it;
     }
 
+    // A row whose key another record set changed since it was read is looked up under its new key.
+    void followKeyChanges(qint64 row) {
+        const TableState& s = *table->state;
+        const quint64 since = readAt[size_t(row)];
+        if (s.keyChanges.empty() || s.keyChanges.back().seq <= since || s.keyChangesFrom > since)
+            return;
+        const QVariantList before = identity(row);
+        QVariantList id = before;
+        auto it = std::upper_bound(s.keyChanges.begin(), s.keyChanges.end(), since,
+                                   [](quint64 seq, const TableState::KeyChange& k) { return seq < k.seq; });
+        for (; it != s.keyChanges.end(); ++it)
+            if (it->from == id)
+                id = it->to;
+        if (id == before)
+            return;
+        const int base = int(fields.size());
+        for (int k = 0; k < id.size(); ++k)
+            setCell(row, base + k, id[k]);
+    }
+
     void refetch(qint64 row, const char* source) {
+        followKeyChanges(row);
         Lease l = db->prepare(refetchSql, source);
         const int base = int(fields.size());
         for (int k = 0; k < identityCount(); ++k)
             bindStorage(db->db, l.st(), k + 1, cellValue(row, base + k), source);
         const int rc = sqlite3_step(l.st());
         if (rc == SQLITE_ROW) {
+            const bool wasGone = gone[size_t(row)];
+            // A deleted row comes back only through a rollback; otherwise its key (a reused
+            // rowid, an account added again) now names another record.
+            if (wasGone && db->rolledBackAt <= readAt[size_t(row)])
+                return;
+            std::vector<std::pair<int, QByteArray>> keys;
+            if (indexCount > 0)
+                for (int c = 0; c < int(indexes.size()); ++c)
+                    if (indexes[size_t(c)])
+                        keys.emplace_back(c, cellKey(row, c));
             for (int c = 0; c < stride; ++c)
                 storeColumn(row, c, l.st(), c);
-            if (gone[size_t(row)]) {
+            for (const auto& [c, old] : keys) {
+                const QByteArray now = cellKey(row, c);
+                if (now != old) {
+                    unfile(c, old, row);
+                    file(c, now, row);
+                }
+            }
+            if (wasGone) {
                 gone[size_t(row)] = 0;
                 ++live;
+                lo = std::min(lo, row);
+                hi = std::max(hi, row + 1);
             }
         } else if (rc == SQLITE_DONE) {
             if (!gone[size_t(row)]) {
@@ -1160,6 +1442,29 @@ struct RecordsetImpl {
             }
         }
         return !gone[size_t(row)];
+    }
+
+    // Brings every row up to date after a change by someone else.
+    void syncAll(const char* source) {
+        if (!table)
+            return;
+        const quint64 now = db->stamp(*table);
+        if (syncStamp == now)
+            return;
+        for (qint64 i = 0; i < rows(); ++i)
+            alive(i, source);
+        syncStamp = now;
+    }
+
+    // After a rollback, rows deleted in the transaction count again and rows added in it no
+    // longer do: every row deleted, read or written since the last look is looked at again.
+    void syncRevivals(const char* source) {
+        if (!table || db->rolledBackAt <= revivalsAt)
+            return;
+        for (qint64 i = 0; i < rows(); ++i)
+            if (gone[size_t(i)] || readAt[size_t(i)] > revivalsAt)
+                alive(i, source);
+        revivalsAt = db->seq;
     }
 
     void requireCurrent(const char* source) {
@@ -1185,26 +1490,60 @@ struct RecordsetImpl {
 
     void cancelPending() {
         pending = Pending::None;
-        buffer.clear();
-        changes.clear();
+        for (const int c : changed)
+            changes[size_t(c)].reset();
+        changed.clear();
+    }
+
+    void beginPending(Pending kind) {
+        cancelPending();
+        if (changes.size() != table->columns.size())
+            changes.assign(table->columns.size(), std::nullopt);
+        pending = kind;
+    }
+
+    // Sets a cell and keeps the findFirst lookup of its field in step.
+    void setCellIndexed(qint64 row, int column, const QVariant& v) {
+        const bool indexed = column < int(indexes.size()) && indexes[size_t(column)];
+        const QByteArray old = indexed ? cellKey(row, column) : QByteArray();
+        setCell(row, column, v);
+        if (indexed) {
+            const QByteArray now = cellKey(row, column);
+            if (now != old) {
+                unfile(column, old, row);
+                file(column, now, row);
+            }
+        }
+    }
+
+    void checkHints() {
+        if (hintsAt != db->rolledBackAt) {
+            lo = 0;
+            hi = rows();
+            hintsAt = db->rolledBackAt;
+        }
     }
 
     void seekForward(qint64 from, const char* source) {
-        for (qint64 i = from; i < rows(); ++i)
-            if (alive(i, source)) {
-                pos = i;
-                return;
-            }
-        pos = kEof;
+        checkHints();
+        qint64 i = std::max(from, lo);
+        while (i < hi && !alive(i, source))
+            ++i;
+        const bool found = i < hi;
+        if (from <= lo)
+            lo = found ? i : hi;
+        pos = found ? i : kEof;
     }
 
     void seekBackward(qint64 from, const char* source) {
-        for (qint64 i = from; i >= 0; --i)
-            if (alive(i, source)) {
-                pos = i;
-                return;
-            }
-        pos = kBof;
+        checkHints();
+        qint64 i = std::min(from, hi - 1);
+        while (i >= lo && !alive(i, source))
+            --i;
+        const bool found = i >= lo;
+        if (from >= hi - 1)
+            hi = found ? i + 1 : lo;
+        pos = found ? i : kBof;
     }
 
     QString whereIdentity() const {
@@ -1301,7 +1640,7 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
     rs->stride = total;
     for (int i = 0; i < total - hidden; ++i) {
         Field f;
-        f.name = QString::fromUtf8(sqlite3_column_name(st, i));
+        f.name = plan.rewrite.originalName(sql, QString::fromUtf8(sqlite3_column_name(st, i)));
         f.kind = kindOf(sqlite3_column_decltype(st, i));
         const char* originTable = sqlite3_column_table_name(st, i);
         const char* originColumn = sqlite3_column_origin_name(st, i);
@@ -1337,6 +1676,10 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
     rs->gone.assign(n, 0);
     rs->live = qint64(n);
     rs->pos = n > 0 ? 0 : kEof;
+    rs->hi = qint64(n);
+    rs->plainFields = std::all_of(rs->fields.begin(), rs->fields.end(), [](const Field& f) { return f.tableColumn >= 0; });
+    rs->hintsAt = d.rolledBackAt;
+    rs->revivalsAt = d.seq;
     rs->db = &d;
     d.sets.push_back(rs.get());
     return Recordset(rs);
@@ -1346,6 +1689,14 @@ int Database::execute(const QString& sql, const QVariantList& params) {
     static const char* const src = "Database::execute";
     DatabaseImpl& d = liveDatabase(impl_, src);
     const Plan plan = d.plan(sql);
+    const bool rollingBack = plan.rollback;
+    if (d.transLost) {
+        if (rollingBack) {  // what SQLite did already
+            d.inTrans = d.transLost = false;
+            return 0;
+        }
+        d.requireWritable(src);
+    }
     int changed = 0;
     QStringList writes;
     bool other = false;
@@ -1354,6 +1705,8 @@ int Database::execute(const QString& sql, const QVariantList& params) {
         Lease l = d.prepare(plan.engineSql, src);
         writes = l.info().writes;
         other = l.info().other;
+        if (!sqlite3_stmt_readonly(l.st()) || other)
+            d.requireWritable(src);
         bindParams(d, l.st(), params, src);
         while ((rc = sqlite3_step(l.st())) == SQLITE_ROW) {
         }
@@ -1361,8 +1714,7 @@ int Database::execute(const QString& sql, const QVariantList& params) {
             changed = sqlite3_changes(d.db);
     }
     if (other) {
-        for (auto& info : d.tables)
-            info->stale = true;
+        d.schemaChanged();
         d.bumpAll();
     }
     for (const QString& w : writes)
@@ -1370,31 +1722,34 @@ int Database::execute(const QString& sql, const QVariantList& params) {
     if (rc != SQLITE_DONE)
         d.failed(rc, src, QStringLiteral("The statement cannot run"));
     const bool nowInTrans = !sqlite3_get_autocommit(d.db);
-    if (d.inTrans && !nowInTrans)
-        d.bumpAll();
-    d.inTrans = nowInTrans;
+    if (!d.inTrans && nowInTrans)
+        d.beganTrans();
+    else if (d.inTrans && !nowInTrans) {
+        if (rollingBack)
+            d.transUndone();
+        d.inTrans = false;
+    }
     return changed;
 }
 
 void Database::beginTrans() {
     static const char* const src = "Database::beginTrans";
     DatabaseImpl& d = liveDatabase(impl_, src);
-    if (!sqlite3_get_autocommit(d.db))
+    if (d.inTrans || !sqlite3_get_autocommit(d.db))
         fail(engine_error::TransactionError, src, QStringLiteral("A transaction is already running; they do not nest."));
     exec(d.db, "BEGIN", src, QStringLiteral("The transaction cannot begin"));
-    d.inTrans = true;
+    d.beganTrans();
 }
 
 void Database::commitTrans() {
     static const char* const src = "Database::commitTrans";
     DatabaseImpl& d = liveDatabase(impl_, src);
-    if (sqlite3_get_autocommit(d.db)) {
-        const bool lost = d.inTrans;
+    if (d.transLost) {
+        d.inTrans = d.transLost = false;
+        fail(engine_error::TransactionError, src, QStringLiteral("The transaction was rolled back after an error."));
+    }
+    if (!d.inTrans || sqlite3_get_autocommit(d.db)) {
         d.inTrans = false;
-        if (lost) {
-            d.bumpAll();
-            fail(engine_error::TransactionError, src, QStringLiteral("The transaction was rolled back after an error."));
-        }
         fail(engine_error::TransactionError, src, QStringLiteral("Commit without a transaction."));
     }
     const int rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
@@ -1406,20 +1761,21 @@ void Database::commitTrans() {
 void Database::rollback() {
     static const char* const src = "Database::rollback";
     DatabaseImpl& d = liveDatabase(impl_, src);
-    if (sqlite3_get_autocommit(d.db)) {
-        // SQLite may already have rolled back after an error: the outcome is the one asked for.
-        if (!d.inTrans)
-            fail(engine_error::TransactionError, src, QStringLiteral("Rollback without a transaction."));
-    } else {
-        exec(d.db, "ROLLBACK", src, QStringLiteral("The transaction cannot be rolled back"));
+    if (!d.inTrans)
+        fail(engine_error::TransactionError, src, QStringLiteral("Rollback without a transaction."));
+    if (d.transLost) {  // SQLite rolled back already: the outcome is the one asked for
+        d.inTrans = d.transLost = false;
+        return;
     }
+    if (!sqlite3_get_autocommit(d.db))
+        exec(d.db, "ROLLBACK", src, QStringLiteral("The transaction cannot be rolled back"));
     d.inTrans = false;
-    d.bumpAll();  // every record set reads its rows again
+    d.transUndone();  // every record set reads its rows again
 }
 
 bool Database::inTransaction() const {
     const DatabaseImpl& d = liveDatabase(impl_, "Database::inTransaction");
-    return !sqlite3_get_autocommit(d.db);
+    return d.inTrans;
 }
 
 void Database::close() {
@@ -1434,16 +1790,30 @@ bool Recordset::isOpen() const { return impl_ && !impl_->closed; }
 bool Recordset::updatable() const { return liveSet(impl_, "Recordset::updatable").table != nullptr; }
 
 bool Recordset::eof() const {
-    const RecordsetImpl& r = liveSet(impl_, "Recordset::eof");
-    return r.pos == kEof || (r.pos == kBof && r.live == 0);
+    RecordsetImpl& r = liveSet(impl_, "Recordset::eof");
+    if (r.pos == kEof)
+        return true;
+    if (r.pos != kBof)
+        return false;
+    r.syncRevivals("Recordset::eof");
+    return r.live == 0;
 }
 
 bool Recordset::bof() const {
-    const RecordsetImpl& r = liveSet(impl_, "Recordset::bof");
-    return r.pos == kBof || (r.pos == kEof && r.live == 0);
+    RecordsetImpl& r = liveSet(impl_, "Recordset::bof");
+    if (r.pos == kBof)
+        return true;
+    if (r.pos != kEof)
+        return false;
+    r.syncRevivals("Recordset::bof");
+    return r.live == 0;
 }
 
-int Recordset::recordCount() const { return int(liveSet(impl_, "Recordset::recordCount").live); }
+int Recordset::recordCount() const {
+    RecordsetImpl& r = liveSet(impl_, "Recordset::recordCount");
+    r.syncRevivals("Recordset::recordCount");
+    return int(r.live);
+}
 
 void Recordset::moveFirst() {
     RecordsetImpl& r = liveSet(impl_, "Recordset::moveFirst");
@@ -1483,20 +1853,36 @@ void Recordset::findFirst(const QString& field, const QVariant& value) {
     const int c = r.column(field, src);
     r.cancelPending();
     r.noMatch = true;
+    const Kind kind = r.fields[size_t(c)].kind;
     QVariant target;
-    QByteArray targetText;
     try {
-        target = toStorage(value, r.fields[size_t(c)].kind, src, r.fields[size_t(c)].name);
+        target = toStorage(value, kind, src, r.fields[size_t(c)].name);
     } catch (const NumberedError&) {
         return;  // a value the field cannot hold matches no row
     }
-    if (!target.isValid())
+    if (!target.isValid() || !heldExactly(value, target, kind))
         return;
-    if (target.typeId() == QMetaType::QString)
-        targetText = target.toString().toUtf8();
-    for (qint64 i = 0; i < r.rows(); ++i) {
-        if (r.alive(i, src) && r.cellEquals(i, c, target, targetText)) {
-            r.pos = i;
+    if (kind == Kind::Any || kind == Kind::Blob) {
+        // An expression or untyped column: compared as stored, row by row.
+        const QByteArray targetText = target.typeId() == QMetaType::QString ? target.toString().toUtf8() : QByteArray();
+        for (qint64 i = 0; i < r.rows(); ++i) {
+            if (r.alive(i, src) && r.cellEquals(i, c, target, targetText)) {
+                r.pos = i;
+                r.noMatch = false;
+                return;
+            }
+        }
+        return;
+    }
+    const QByteArray key = findKey(target, kind);
+    r.syncAll(src);
+    const auto& index = r.index(c).rows;
+    const auto it = index.constFind(key);
+    if (it == index.constEnd())
+        return;
+    for (const qint64 row : *it) {
+        if (!r.gone[size_t(row)]) {
+            r.pos = row;
             r.noMatch = false;
             return;
         }
@@ -1535,21 +1921,14 @@ void Recordset::edit() {
     r.requireUpdatable(src);
     r.cancelPending();
     r.requireCurrent(src);
-    r.pending = Pending::Edit;
-    r.buffer.clear();
-    for (int c = 0; c < int(r.fields.size()); ++c)
-        r.buffer.push_back(r.cellValue(r.pos, c));
-    r.changes.assign(r.table->columns.size(), std::nullopt);
+    r.beginPending(Pending::Edit);
 }
 
 void Recordset::addNew() {
     static const char* const src = "Recordset::addNew";
     RecordsetImpl& r = liveSet(impl_, src);
     r.requireUpdatable(src);
-    r.cancelPending();
-    r.pending = Pending::AddNew;
-    r.buffer.assign(r.fields.size(), QVariant());
-    r.changes.assign(r.table->columns.size(), std::nullopt);
+    r.beginPending(Pending::AddNew);
 }
 
 void Recordset::update() {
@@ -1558,15 +1937,18 @@ void Recordset::update() {
     if (r.pending == Pending::None)
         fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     DatabaseImpl& d = *r.db;
+    d.requireWritable(src);
     TableInfo& t = *r.table;
     const QString tableName = sqltext::quoteIdentifier(t.name);
+    // In column order, so that the same changes make the same statement.
+    std::sort(r.changed.begin(), r.changed.end());
     QStringList columns;
     std::vector<const QVariant*> values;
-    for (size_t c = 0; c < r.changes.size(); ++c) {
-        if (r.changes[c]) {
-            columns << sqltext::quoteIdentifier(t.columns[c].name);
-            values.push_back(&*r.changes[c]);
-        }
+    bool typeless = false;  // a column whose stored value SQLite may still convert
+    for (const int c : r.changed) {
+        columns << sqltext::quoteIdentifier(t.columns[size_t(c)].name);
+        values.push_back(&*r.changes[size_t(c)]);
+        typeless = typeless || t.columns[size_t(c)].kind == Kind::Any || t.columns[size_t(c)].kind == Kind::Blob;
     }
     const int base = int(r.fields.size());
 
@@ -1603,13 +1985,31 @@ void Recordset::update() {
             fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record: the record was deleted."));
         }
         r.ownChange();
-        // A changed key moves the row's identity with it.
-        for (int k = 0; k < int(t.idColumns.size()); ++k)
-            if (const auto& v = r.changes[size_t(t.idColumns[size_t(k)])])
-                r.setCell(r.pos, base + k, *v);
-        r.refetch(r.pos, src);
-        r.readAt[size_t(r.pos)] = d.stamp(t);
+        // A changed key moves the row's identity with it, and other sets follow it there.
+        bool keyChanged = false;
+        for (const int c : t.idColumns)
+            keyChanged = keyChanged || r.changes[size_t(c)].has_value();
+        if (keyChanged) {
+            const QVariantList before = r.identity(r.pos);
+            for (int k = 0; k < int(t.idColumns.size()); ++k)
+                if (const auto& v = r.changes[size_t(t.idColumns[size_t(k)])])
+                    r.setCell(r.pos, base + k, *v);
+            const QVariantList after = r.identity(r.pos);
+            if (after != before)
+                d.logKeyChange(t, before, after);
+        }
         r.lastModified = r.pos;
+        r.readAt[size_t(r.pos)] = d.stamp(t);
+        if (!r.plainFields || typeless || t.rereadAfterWrite) {
+            r.cancelPending();
+            r.refetch(r.pos, src);
+            return;
+        }
+        // The row holds what was written: no need to read it back.
+        for (const int c : r.changed)
+            for (int f = 0; f < base; ++f)
+                if (r.fields[size_t(f)].tableColumn == c)
+                    r.setCellIndexed(r.pos, f, *r.changes[size_t(c)]);
         r.cancelPending();
         return;
     }
@@ -1633,22 +2033,26 @@ void Recordset::update() {
         if (rc != SQLITE_DONE)
             d.failed(rc, src, QStringLiteral("The record cannot be added"));
     }
+    // The row is written: from here on nothing may write it a second time.
     r.ownChange();
     const qint64 row = r.rows();
     r.cells.grow(size_t(r.stride));
-    r.readAt.push_back(0);
+    for (int c = 0; c < r.stride; ++c)
+        r.cell(row, c) = Cell{};
+    r.readAt.push_back(d.stamp(t));
     r.gone.push_back(0);
     ++r.live;
+    r.checkHints();
+    r.hi = r.rows();
     if (t.withoutRowid) {
         for (int k = 0; k < int(t.idColumns.size()); ++k)
             r.setCell(row, base + k, r.changes[size_t(t.idColumns[size_t(k)])].value_or(QVariant()));
     } else {
         r.setCell(row, base, qlonglong(sqlite3_last_insert_rowid(d.db)));
     }
-    r.refetch(row, src);
-    r.readAt[size_t(row)] = d.stamp(t);
-    r.lastModified = row;
     r.cancelPending();
+    r.lastModified = row;
+    r.refetch(row, src);  // defaults and engine-assigned values
 }
 
 void Recordset::cancelUpdate() {
@@ -1663,6 +2067,7 @@ void Recordset::remove() {
     static const char* const src = "Recordset::remove";
     RecordsetImpl& r = liveSet(impl_, src);
     r.requireUpdatable(src);
+    r.db->requireWritable(src);
     r.cancelPending();
     r.requireCurrent(src);
     DatabaseImpl& d = *r.db;
@@ -1713,11 +2118,16 @@ QVariant Recordset::value(int index) const {
     RecordsetImpl& r = liveSet(impl_, src);
     if (index < 0 || index >= int(r.fields.size()))
         fail(engine_error::ItemNotFound, src, QStringLiteral("Item not found in this collection: field %1.").arg(index));
-    const Kind kind = r.fields[size_t(index)].kind;
-    if (r.pending != Pending::None)
-        return fromStorage(r.buffer[size_t(index)], kind);
+    const Field& f = r.fields[size_t(index)];
+    if (r.pending != Pending::None) {  // the pending values over the row (Null for a new one)
+        if (f.tableColumn >= 0 && r.changes[size_t(f.tableColumn)])
+            return fromStorage(*r.changes[size_t(f.tableColumn)], f.kind, f.name);
+        if (r.pending == Pending::AddNew)
+            return {};
+        return fromStorage(r.cellValue(r.pos, index), f.kind, f.name);
+    }
     r.requireCurrent(src);
-    return fromStorage(r.cellValue(r.pos, index), kind);
+    return fromStorage(r.cellValue(r.pos, index), f.kind, f.name);
 }
 
 QString Recordset::text(const QString& field) const { return textOf(value(field)); }
@@ -1731,11 +2141,11 @@ void Recordset::setValue(const QString& field, const QVariant& value) {
     const int tc = r.fields[size_t(c)].tableColumn;
     if (tc < 0)
         fail(engine_error::NotUpdatable, src, QStringLiteral("Field '%1' cannot be updated.").arg(field));
-    const QVariant stored = toStorage(value, r.table->columns[size_t(tc)].kind, src, r.fields[size_t(c)].name);
-    r.changes[size_t(tc)] = stored;
-    for (size_t f = 0; f < r.fields.size(); ++f)
-        if (r.fields[f].tableColumn == tc)
-            r.buffer[f] = stored;
+    QVariant stored = toStorage(value, r.table->columns[size_t(tc)].kind, src, r.fields[size_t(c)].name);
+    auto& slot = r.changes[size_t(tc)];
+    if (!slot)
+        r.changed.push_back(tc);
+    slot = std::move(stored);
 }
 
 void Recordset::close() {
@@ -1785,6 +2195,12 @@ void requireFile(const QString& path, const char* source) {
         fail(engine_error::NotADatabase, source, QStringLiteral("'%1' is not a database file.").arg(path));
 }
 
+// A page cache that holds the working set of a large account set (the default is 2 MB), so that
+// an operation's transaction neither reads pages again nor spills them to the file half-way.
+void tune(sqlite3* db, const char* source) {
+    exec(db, "PRAGMA cache_size=-65536", source, QStringLiteral("The file cannot be opened"));
+}
+
 std::shared_ptr<DatabaseImpl> adopt(Connection& c, const QString& path) {
     auto d = std::make_shared<DatabaseImpl>();
     d->path = path;
@@ -1806,6 +2222,7 @@ Database Workspace::openDatabase(const QString& path, bool exclusive, bool readO
         fail(engine_error::BadPassword, src, QStringLiteral("Not a valid password."));
     if (!readOnly)
         exec(c.db, "PRAGMA journal_mode=DELETE", src, QStringLiteral("The file cannot be opened"));
+    tune(c.db, src);
     registerFunctions(c.db, src);
     return Database(adopt(c, path));
 }
@@ -1847,6 +2264,7 @@ Database createDatabase(const QString& path, const QString& password) {
         exec(c.db, "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", src, what);
         execBound(c.db, "INSERT INTO qv_meta (key, value) VALUES (?, ?), (?, ?)",
                   {QStringLiteral("format"), kLedgerFormat, QStringLiteral("password"), hash}, src);
+        tune(c.db, src);
         registerFunctions(c.db, src);
         return Database(adopt(c, path));
     } catch (...) {

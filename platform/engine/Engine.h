@@ -8,7 +8,9 @@
 // Values: a Null field reads as an invalid QVariant. Columns declared CURRENCY read as Money,
 // BOOLEAN as bool, DATE as QDate, INTEGER as qlonglong, REAL as double, everything else as QString.
 // Writes are converted to the column's declared type (a double into a CURRENCY column is rounded
-// to four decimals; text that is not a value of the type raises TypeMismatch).
+// to four decimals; text that is not a value of the type raises TypeMismatch). A CURRENCY column
+// holding anything but a whole count of ten-thousandths (a fraction, text, written by someone
+// else) raises TypeMismatch when read, never a wrong amount.
 // A CURRENCY column stores Money::raw() as an integer. An expression has no declared type and
 // reads by what SQLite holds, so sum(jf_je) gives the raw count of ten-thousandths as qlonglong
 // (Money::fromRaw makes it an amount). Parameters bind Money as that raw integer, bool as 0/1,
@@ -53,6 +55,8 @@ public:
 
     // A dynaset over the statement. One table with no join: updatable. Otherwise read only.
     // A one-table statement without ORDER BY gives rows in key order (keyless tables: order written).
+    // trim, left, val, year and month compare with a parameter of either type, as a column does
+    // (year(pz_date) = ? matches 2024 and "2024"); a result column keeps the name as written.
     Recordset openRecordset(const QString& sql, const QVariantList& params = {});
 
     // A statement without result rows (bulk changes inside an operation's transaction).
@@ -60,7 +64,11 @@ public:
     int execute(const QString& sql, const QVariantList& params = {});
 
     // Transactions do not nest (TransactionError). Rollback leaves every table as it was at
-    // beginTrans, and open record sets read their rows again. See also Transaction below.
+    // beginTrans, and open record sets read their rows again (deleted rows come back, added rows
+    // go, a changed key is undone). When SQLite rolls a transaction back by itself after an error
+    // (disk full), it stays open for the caller: every write raises TransactionError, and so does
+    // commitTrans, until rollback. inTransaction() is true from beginTrans to commit or rollback.
+    // See also Transaction below.
     void beginTrans();
     void commitTrans();
     void rollback();
@@ -93,15 +101,20 @@ public:
     bool bof() const;  // before the first row
     int recordCount() const;  // rows not deleted
     // Moves pass over deleted rows and drop a pending edit or addition. A row that another record
-    // set or execute() changed since it was read is read again when reached. moveNext at EOF and
-    // movePrevious at BOF raise NoCurrentRecord; moveFirst/moveLast on an empty set do not.
+    // set or execute() changed since it was read is read again when reached; one whose key another
+    // record set changed is followed to its new key. A deleted row stays deleted (unless a rollback
+    // brings it back), even when its key is taken again. moveNext at EOF and movePrevious at BOF
+    // raise NoCurrentRecord; moveFirst/moveLast on an empty set do not.
     void moveFirst();
     void moveLast();
     void moveNext();
     void movePrevious();
 
     // Makes the first row whose field equals value current; noMatch() tells whether none did
-    // (the current row then stays where it was). Text compares exactly.
+    // (the current row then stays where it was). Values compare as the field reads them (12 and
+    // 12.0, "2024-3-5" and QDate(2024, 3, 5), True and 1); a value the field cannot hold exactly
+    // (6.5 for an integer field) matches no row; text compares exactly. A lookup per field is made
+    // on the first find and kept up to date, so repeated finds do not scan the set.
     void findFirst(const QString& field, const QVariant& value);
     bool noMatch() const;
 

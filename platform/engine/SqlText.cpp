@@ -1,5 +1,7 @@
 #include "platform/engine/SqlText.h"
 
+#include <algorithm>
+
 namespace engine::sqltext {
 
 namespace {
@@ -135,25 +137,102 @@ QString quoteIdentifier(const QString& name) {
     return u'"' + q + u'"';
 }
 
-QString toEngineSql(const QString& sql) {
+EngineSql rewriteForEngine(const QString& sql) {
+    struct Insert {
+        int at;
+        int replaced;  // characters of the original taken out at `at`
+        QString text;
+    };
+    std::vector<Insert> inserts;
     const auto tokens = tokenize(sql);
-    QString out;
-    int copied = 0;
+    static const struct {
+        const char* name;
+        const char* engineName;  // nullptr: as written
+        const char* type;
+    } functions[] = {{"LEFT", "qv_left", "TEXT"}, {"TRIM", nullptr, "TEXT"}, {"VAL", nullptr, "REAL"},
+                     {"YEAR", nullptr, "INTEGER"}, {"MONTH", nullptr, "INTEGER"}};
     for (size_t k = 0; k + 1 < tokens.size(); ++k) {
         const Token& t = tokens[k];
-        if (!t.isWord(sql, "LEFT") || !tokens[k + 1].isPunct(sql, '('))
+        if (t.kind != Token::Word || !tokens[k + 1].isPunct(sql, '('))
             continue;
         if (k > 0 && tokens[k - 1].isPunct(sql, '.'))
             continue;
-        out += QStringView(sql).mid(copied, t.start - copied);
-        out += QStringLiteral("qv_left");
-        copied = t.end;
+        for (const auto& f : functions) {
+            if (!t.isWord(sql, f.name))
+                continue;
+            const QString name = f.engineName ? QString::fromLatin1(f.engineName) : sql.mid(t.start, t.end - t.start);
+            size_t close = 0;
+            int depth = 0;
+            for (size_t m = k + 1; m < tokens.size(); ++m) {
+                if (tokens[m].isPunct(sql, '('))
+                    ++depth;
+                else if (tokens[m].isPunct(sql, ')') && --depth == 0) {
+                    close = m;
+                    break;
+                }
+            }
+            if (close == 0) {  // unbalanced: the parser will say so
+                if (f.engineName)
+                    inserts.push_back({t.start, t.end - t.start, name});
+                break;
+            }
+            inserts.push_back({t.start, t.end - t.start, QStringLiteral("CAST(") + name});
+            inserts.push_back({tokens[close].end, 0, QStringLiteral(" AS %1)").arg(QLatin1String(f.type))});
+            break;
+        }
     }
-    if (copied == 0)
-        return sql;
-    out += QStringView(sql).mid(copied);
+    EngineSql out;
+    if (inserts.empty()) {
+        out.text = sql;
+        return out;
+    }
+    // A closing insert goes before an opening one at the same place.
+    std::stable_sort(inserts.begin(), inserts.end(), [](const Insert& a, const Insert& b) {
+        return a.at != b.at ? a.at < b.at : a.replaced < b.replaced;
+    });
+    int copied = 0;
+    for (const Insert& i : inserts) {
+        out.text += QStringView(sql).mid(copied, i.at - copied);
+        const int engStart = int(out.text.size());
+        out.text += i.text;
+        out.edits.push_back({i.at, i.at + i.replaced, engStart, int(out.text.size())});
+        copied = i.at + i.replaced;
+    }
+    out.text += QStringView(sql).mid(copied);
     return out;
 }
+
+QString EngineSql::original(const QString& sql, int start, int end) const {
+    // An engine offset outside every change maps back by the length changes before it.
+    auto map = [&](int pos) {
+        int delta = 0;
+        for (const Edit& e : edits) {
+            if (pos <= e.engStart)
+                break;
+            if (pos < e.engEnd)
+                return -1;
+            delta = e.origEnd - e.engEnd;
+        }
+        return pos + delta;
+    };
+    const int a = map(start);
+    const int b = map(end);
+    if (a < 0 || b < a)
+        return QString();
+    return sql.mid(a, b - a);
+}
+
+QString EngineSql::originalName(const QString& sql, const QString& name) const {
+    if (edits.empty() || name.isEmpty())
+        return name;
+    const int at = int(text.indexOf(name));
+    if (at < 0)
+        return name;
+    const QString o = original(sql, at, at + int(name.size()));
+    return o.isEmpty() ? name : o;
+}
+
+QString toEngineSql(const QString& sql) { return rewriteForEngine(sql).text; }
 
 SelectShape analyseSelect(const QString& sql) {
     SelectShape shape;

@@ -22,8 +22,25 @@ std::vector<Token> tokenize(const QString& sql);
 QString identifier(const QString& sql, const Token& token);
 QString quoteIdentifier(const QString& name);
 
-// The text the engine runs: left(...) becomes the registered qv_left(...), since LEFT is a
-// reserved word of the SQL parser.
+// The text the engine runs. left(...) becomes the registered qv_left(...), since LEFT is a
+// reserved word of the SQL parser. Calls of left, trim, val, year and month are wrapped in a CAST
+// to their result type, so that they compare with a parameter of either type as a column does
+// (year(pz_date) = '2024' matches, as does left(km_id, 3) = 101).
+struct EngineSql {
+    QString text;
+    // One change: original text [origStart, origEnd) became engine text [engStart, engEnd).
+    struct Edit {
+        int origStart, origEnd, engStart, engEnd;
+    };
+    std::vector<Edit> edits;  // in order of position
+    // The original text of the engine text [start, end); empty when the range cuts through a
+    // change (then it is no whole expression of the original).
+    QString original(const QString& sql, int start, int end) const;
+    // A result column's name as the original statement spells it: SQLite names an expression
+    // column by its engine text.
+    QString originalName(const QString& sql, const QString& name) const;
+};
+EngineSql rewriteForEngine(const QString& sql);
 QString toEngineSql(const QString& sql);
 
 // Where a plain one-table select can take extra result columns and an ORDER BY.

@@ -569,3 +569,210 @@ TEST(Recordset, StatementErrorsNameTheirCause) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("no such table"))) << qPrintable(e.description());
     }
 }
+
+TEST(Recordset, MoneyFieldsHoldingSomethingElseFailToRead) {
+    Books books;
+    books.db.execute(QStringLiteral("delete from mxzcx"));
+    // As another program may have written them: only whole ten-thousandths are amounts.
+    const struct {
+        const char* literal;
+        QVariant expected;  // invalid with error 0: Null
+        qint64 error;
+    } cases[] = {
+        {"123456", money(123456), 0},
+        {"-1", money(-1), 0},
+        {"9223372036854775807", money(std::numeric_limits<int64_t>::max()), 0},
+        {"NULL", QVariant(), 0},
+        {"12.5", {}, engine_error::TypeMismatch},
+        {"'12.50'", {}, engine_error::TypeMismatch},
+        {"'abc'", {}, engine_error::TypeMismatch},
+        {"''", {}, engine_error::TypeMismatch},
+        {"1e19", {}, engine_error::TypeMismatch},
+        {"x'00'", {}, engine_error::TypeMismatch},
+    };
+    int id = 0;
+    for (const auto& c : cases)
+        books.db.execute(QStringLiteral("insert into mxzcx (pz_id, jf_je) values (%1, %2)")
+                             .arg(++id)
+                             .arg(QLatin1String(c.literal)));
+    Recordset rs = books.db.openRecordset(QStringLiteral("select * from mxzcx"));
+    for (const auto& c : cases) {
+        QVariant got;
+        EXPECT_EQ(errorOf([&] { got = rs.value(QStringLiteral("jf_je")); }), c.error) << c.literal;
+        EXPECT_EQ(errorOf([&] { rs.text(QStringLiteral("jf_je")); }), c.error) << c.literal;
+        if (c.error == 0) {
+            EXPECT_EQ(got, c.expected) << c.literal;
+        }
+        rs.moveNext();
+    }
+}
+
+TEST(Recordset, IntegerFieldsTakeAmountsExactly) {
+    Books books;
+    Recordset rs = books.db.openRecordset(QStringLiteral("select * from jzpz"));
+    rs.addNew();
+    const struct {
+        int64_t raw;
+        qlonglong expected;  // half to even, on the exact amount
+    } cases[] = {
+        {25000, 2}, {35000, 4}, {-25000, -2}, {-35000, -4}, {24999, 2}, {-15001, -2},
+        {9223372036854774999, 922337203685477},  // a double would make this ...477.5 and round up
+        {std::numeric_limits<int64_t>::max(), 922337203685478},
+    };
+    for (const auto& c : cases) {
+        rs.setValue(QStringLiteral("pz_id"), money(c.raw));
+        EXPECT_EQ(rs.value(QStringLiteral("pz_id")), QVariant(c.expected)) << c.raw;
+    }
+}
+
+TEST(Recordset, DeletingLoopsFromEitherEndVisitEveryRowOnce) {
+    Books books;
+    books.db.execute(QStringLiteral("delete from zyb"));
+    for (int i = 0; i < 40; ++i)
+        books.db.execute(QStringLiteral("insert into zyb values (?)"), {QString::number(i)});
+    Recordset rs = books.db.openRecordset(QStringLiteral("select * from zyb"));
+    rs.moveFirst();
+    const Bookmark first = rs.bookmark();
+    QStringList deleted;
+    for (int i = 0; i < 10; ++i) {  // from the front: delete, MoveFirst
+        deleted << rs.text(QStringLiteral("zy_name"));
+        rs.remove();
+        rs.moveFirst();
+    }
+    for (rs.moveLast(); deleted.size() < 20; rs.moveLast()) {  // from the back: delete, MoveLast
+        deleted << rs.text(QStringLiteral("zy_name"));
+        rs.remove();
+    }
+    EXPECT_EQ(deleted.mid(0, 3), QStringList({"0", "1", "2"}));
+    EXPECT_EQ(deleted.mid(10, 3), QStringList({"39", "38", "37"}));
+    EXPECT_EQ(rs.recordCount(), 20);
+    rs.moveFirst();
+    EXPECT_EQ(rs.text(QStringLiteral("zy_name")), QStringLiteral("10"));
+    rs.moveLast();
+    EXPECT_EQ(rs.text(QStringLiteral("zy_name")), QStringLiteral("29"));
+    rs.movePrevious();
+    EXPECT_EQ(rs.text(QStringLiteral("zy_name")), QStringLiteral("28"));
+    rs.setBookmark(first);
+    EXPECT_EQ(errorOf([&] { rs.value(QStringLiteral("zy_name")); }), engine_error::NoCurrentRecord);
+    rs.movePrevious();
+    EXPECT_TRUE(rs.bof());
+    rs.moveNext();
+    EXPECT_EQ(rs.text(QStringLiteral("zy_name")), QStringLiteral("10"));
+    // The rest, with MoveNext; then nothing is left from either end.
+    while (!rs.eof()) {
+        rs.remove();
+        rs.moveNext();
+    }
+    EXPECT_EQ(rs.recordCount(), 0);
+    rs.moveLast();
+    EXPECT_TRUE(rs.eof() && rs.bof());
+}
+
+TEST(Recordset, ADeletedRowStaysDeletedWhenItsKeyIsTakenAgain) {
+    Books books;
+    books.db.execute(QStringLiteral("delete from zyb"));
+    books.db.execute(QStringLiteral("insert into zyb values ('a'), ('b')"));
+    Recordset a = books.db.openRecordset(QStringLiteral("select * from zyb"));
+    Recordset b = books.db.openRecordset(QStringLiteral("select * from zyb"));
+    a.moveLast();
+    a.remove();
+    addSummary(b, QStringLiteral("c"));  // takes the row number 'b' had
+    Recordset km = books.db.openRecordset(QStringLiteral("select * from kmmx"));
+    Recordset other = books.db.openRecordset(QStringLiteral("select * from kmmx"));
+    km.findFirst(QStringLiteral("km_id"), QStringLiteral("104"));
+    km.remove();
+    addAccount(other, QStringLiteral("104"), QStringLiteral("另一个"));
+
+    EXPECT_EQ(books.column(QStringLiteral("select * from zyb"), QStringLiteral("zy_name")), QStringList({"a", "c"}));
+    QStringList seen;
+    for (a.moveFirst(); !a.eof(); a.moveNext())
+        seen << a.text(QStringLiteral("zy_name"));
+    EXPECT_EQ(seen, QStringList({"a"}));
+    EXPECT_EQ(a.recordCount(), 1);
+    km.findFirst(QStringLiteral("km_id"), QStringLiteral("104"));
+    EXPECT_TRUE(km.noMatch());
+}
+
+TEST(Recordset, OtherSetsFollowARowToItsNewKey) {
+    Books books;
+    Recordset a = books.db.openRecordset(QStringLiteral("select * from kmmx"));
+    Recordset b = books.db.openRecordset(QStringLiteral("select km_id, km_name from kmmx"));
+    b.findFirst(QStringLiteral("km_id"), QStringLiteral("104"));
+    const Bookmark mark = b.bookmark();
+    a.findFirst(QStringLiteral("km_id"), QStringLiteral("104"));
+    a.edit();
+    a.setValue(QStringLiteral("km_id"), QStringLiteral("106"));
+    a.update();
+    addAccount(a, QStringLiteral("104"), QStringLiteral("新的104"));  // the old key names another row now
+    a.findFirst(QStringLiteral("km_id"), QStringLiteral("106"));
+    a.edit();
+    a.setValue(QStringLiteral("km_id"), QStringLiteral("1061"));
+    a.update();
+
+    b.setBookmark(mark);
+    EXPECT_EQ(b.text(QStringLiteral("km_id")), QStringLiteral("1061"));
+    EXPECT_EQ(b.text(QStringLiteral("km_name")), QStringLiteral("有价证券"));
+    b.edit();
+    b.setValue(QStringLiteral("km_name"), QStringLiteral("证券"));
+    b.update();
+    EXPECT_EQ(books.column(QStringLiteral("select km_name from kmmx where km_id in ('104', '1061') order by km_id"),
+                           QStringLiteral("km_name")),
+              QStringList({"新的104", "证券"}));
+
+    // Jump keys the other way round: the sets still hold the right rows.
+    Recordset jz = books.db.openRecordset(QStringLiteral("select * from jzpz"));
+    addVoucher(jz, 1);
+    addVoucher(jz, 2);
+    Recordset view = books.db.openRecordset(QStringLiteral("select pz_id, pz_zd from jzpz"));
+    for (const auto& [from, to] : {std::pair{1, 3}, {2, 1}, {3, 2}}) {
+        jz.findFirst(QStringLiteral("pz_id"), from);
+        jz.edit();
+        jz.setValue(QStringLiteral("pz_id"), to);
+        jz.setValue(QStringLiteral("pz_zd"), QStringLiteral("was %1").arg(from == 3 ? 1 : from));
+        jz.update();
+    }
+    QStringList rows;
+    for (view.moveFirst(); !view.eof(); view.moveNext())
+        rows << view.text(QStringLiteral("pz_id")) + u'=' + view.text(QStringLiteral("pz_zd"));
+    EXPECT_EQ(rows, QStringList({"2=was 1", "1=was 2"}));  // in the order the set first read them
+}
+
+TEST(Recordset, WhatTheTableMakesOfAWriteIsReadBack) {
+    Books books;
+    books.db.execute(QStringLiteral("create trigger stamp_maker after update of pz_sh on jzpz begin "
+                                    "update jzpz set pz_zd = 'trigger' where pz_id = new.pz_id; end"));
+    Recordset pz = books.db.openRecordset(QStringLiteral("select * from jzpz"));
+    addVoucher(pz, 1);
+    pz.moveFirst();
+    pz.edit();
+    pz.setValue(QStringLiteral("pz_sh"), QStringLiteral("邓立新"));
+    pz.update();
+    EXPECT_EQ(pz.text(QStringLiteral("pz_zd")), QStringLiteral("trigger"));
+
+    Recordset km = books.db.openRecordset(QStringLiteral("select km_id, trim(km_name) as name, km_name from kmmx"));
+    km.edit();
+    km.setValue(QStringLiteral("km_name"), QStringLiteral("  带空格  "));
+    km.update();
+    EXPECT_EQ(km.text(QStringLiteral("name")), QStringLiteral("带空格"));
+    EXPECT_EQ(km.text(QStringLiteral("km_name")), QStringLiteral("  带空格  "));
+}
+
+TEST(Recordset, ColumnsChangedUnderAnOpenSetFailCleanly) {
+    Books books;
+    Recordset rs = books.db.openRecordset(QStringLiteral("select * from zzcx"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("km_id"), QStringLiteral("101"));
+    rs.setValue(QStringLiteral("ye"), money(5));
+    books.db.execute(QStringLiteral("alter table zzcx drop column fx"));
+    books.db.execute(QStringLiteral("alter table zzcx drop column ye"));
+    Recordset fresh = books.db.openRecordset(QStringLiteral("select * from zzcx"));  // reads the new columns
+    EXPECT_EQ(errorOf([&] { rs.update(); }), engine_error::SqlError);
+    rs.cancelUpdate();
+    EXPECT_EQ(fresh.fieldCount(), 5);
+    fresh.addNew();
+    fresh.setValue(QStringLiteral("km_id"), QStringLiteral("101"));
+    fresh.setValue(QStringLiteral("jf"), money(7));
+    fresh.update();
+    fresh.moveFirst();
+    EXPECT_EQ(fresh.value(QStringLiteral("jf")), money(7));
+}

@@ -57,7 +57,39 @@ TEST(SqlText, OneTableSelectsAreRecognised) {
     }
 }
 
-TEST(SqlText, LeftBecomesTheRegisteredFunctionOnlyWhereCalled) {
-    EXPECT_EQ(toEngineSql(QStringLiteral("select left(km_id, 4), 'left(' from a left join b on left (x,1)=y")),
-              QStringLiteral("select qv_left(km_id, 4), 'left(' from a left join b on qv_left (x,1)=y"));
+TEST(SqlText, FunctionsAreRewrittenOnlyWhereCalled) {
+    const struct {
+        const char* sql;
+        const char* engine;
+    } cases[] = {
+        {"select left(km_id, 4), 'left(' from a left join b on left (x,1)=y",
+         "select CAST(qv_left(km_id, 4) AS TEXT), 'left(' from a left join b on CAST(qv_left (x,1) AS TEXT)=y"},
+        {"select * from jzpz where year(pz_date)=? and MONTH(pz_date)=?",
+         "select * from jzpz where CAST(year(pz_date) AS INTEGER)=? and CAST(MONTH(pz_date) AS INTEGER)=?"},
+        {"select * from kmmx where left(trim(km_id),3)=? order by val(km_id)",
+         "select * from kmmx where CAST(qv_left(CAST(trim(km_id) AS TEXT),3) AS TEXT)=? order by CAST(val(km_id) AS REAL)"},
+        {"select Year, s.year(x), \"left\"(a, 1) from Status s -- left(x)", nullptr},
+        {"select left(km_id", "select qv_left(km_id"},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QString::fromLatin1(c.sql);
+        EXPECT_EQ(toEngineSql(sql), c.engine ? QString::fromLatin1(c.engine) : sql) << c.sql;
+    }
+}
+
+TEST(SqlText, ResultColumnsKeepTheOriginalSpelling) {
+    const QString sql = QStringLiteral("select LEFT(km_id,3), year(pz_date) as y, km_id, trim( left(a, 1) ) from t");
+    const EngineSql e = rewriteForEngine(sql);
+    const struct {
+        const char* engineName;
+        const char* name;
+    } cases[] = {
+        {"CAST(qv_left(km_id,3) AS TEXT)", "LEFT(km_id,3)"},
+        {"y", "y"},
+        {"km_id", "km_id"},
+        {"CAST(trim( CAST(qv_left(a, 1) AS TEXT) ) AS TEXT)", "trim( left(a, 1) )"},
+        {"AS TEXT", "AS TEXT"},  // not an expression of the original: left alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(e.originalName(sql, QString::fromLatin1(c.engineName)), QString::fromLatin1(c.name)) << c.engineName;
 }
