@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <memory>
@@ -80,25 +81,57 @@ FolderCopyDialog::FolderCopyDialog(const QString& caption, const QString& label,
                     folderChosen(folders_->filePath(current));
             });
 
-    // The tree fills as folders are read: bring the chosen one into view when its parents come.
-    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        if (!shownFolder_.isEmpty() && shownFolder_.startsWith(loaded))
-            backupDir_->scrollTo(folders_->index(shownFolder_), QAbstractItemView::PositionAtCenter);
-    });
+    // The tree fills and sorts itself as folders are read, after the dialog is shown: bring the
+    // chosen folder into view each time its rows move, until the user chooses another one.
+    const auto follow = [this] {
+        if (followShownFolder_)
+            QMetaObject::invokeMethod(this, [this] { bringShownFolderIntoView(); }, Qt::QueuedConnection);
+    };
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, follow);
+    connect(folders_, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(folders_, &QAbstractItemModel::layoutChanged, this, follow);
+    // Scrolling, opening or closing folders by hand also makes the tree the user's.
+    const auto stopFollowing = [this] {
+        if (!scrolling_)
+            followShownFolder_ = false;
+    };
+    connect(backupDir_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, stopFollowing);
+    connect(backupDir_, &QTreeView::expanded, this, stopFollowing);
+    connect(backupDir_, &QTreeView::collapsed, this, stopFollowing);
     showFolder(modMain::ProgramFolder());
+}
+
+void FolderCopyDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only a laid-out tree knows where its middle is.
+    QMetaObject::invokeMethod(this, [this] { bringShownFolderIntoView(); }, Qt::QueuedConnection);
+}
+
+void FolderCopyDialog::bringShownFolderIntoView() {
+    if (!followShownFolder_ || shownFolder_.isEmpty())
+        return;
+    const QModelIndex index = folders_->index(shownFolder_);
+    if (!index.isValid())
+        return;
+    scrolling_ = true;
+    backupDir_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    scrolling_ = false;
 }
 
 void FolderCopyDialog::showFolder(const QString& folder) {
     shownFolder_ = QDir::cleanPath(folder);
+    followShownFolder_ = true;
     const QModelIndex index = folders_->index(shownFolder_);
-    if (index.isValid()) {
+    if (index.isValid())
         backupDir_->setCurrentIndex(index);  // folderChosen follows
-        backupDir_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    }
+    bringShownFolderIntoView();
     folderChosen(folder);
 }
 
 void FolderCopyDialog::folderChosen(const QString& folder) {
+    // The user has gone elsewhere: the tree is his now.
+    if (QDir::cleanPath(folder) != shownFolder_)
+        followShownFolder_ = false;
     txtPath_->setText(QDir::toNativeSeparators(folder));
     backupFile_->clear();
     backupFile_->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));

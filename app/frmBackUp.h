@@ -38,11 +38,16 @@ protected:
     // and an error message; true when the file was copied.
     bool copyWithDialogs(const QString& source, const QString& target, bool askReplace);
     static void reportError(const QString& description);
+    void showEvent(QShowEvent* event) override;
 
 private:
     void folderChosen(const QString& folder);
+    // Scrolls the tree to the folder shown at opening, until another folder is chosen.
+    void bringShownFolderIntoView();
 
     QString shownFolder_;
+    bool followShownFolder_ = true;
+    bool scrolling_ = false;  // the tree moves by itself, not by the user
     QFileSystemModel* folders_ = nullptr;
     QTreeView* backupDir_ = nullptr;
     QListWidget* backupFile_ = nullptr;

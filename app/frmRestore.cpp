@@ -69,12 +69,11 @@ void frmRestore::Start() {
 }
 
 bool frmRestore::closeConnectedWindows() {
-    QWidget* wizard = WindowRegistry::Existing(QStringLiteral("frmWizard"));
+    // The child windows that keep the books open while they are shown; the others (the wizard,
+    // the journal) hold no connection and stay.
     QList<QPointer<QMdiSubWindow>> children;
-    for (QWidget* w : WindowRegistry::AllExisting()) {
-        if (w == wizard)
-            continue;
-        if (QMdiSubWindow* sub = subWindowOf(w))
+    for (const char* name : {"frmAll", "frmPart", "frmInitData"}) {
+        if (QMdiSubWindow* sub = subWindowOf(WindowRegistry::Existing(QString::fromLatin1(name))))
             children.append(sub);
     }
     bool allClosed = true;

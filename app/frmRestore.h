@@ -11,7 +11,7 @@ public:
     void Start() override;
 
 private:
-    // Closes the child windows of the main window (the wizard holds no connection and stays);
+    // Closes the ledger and opening-balance windows, which hold the books open while shown;
     // false when one of them refuses to close.
     bool closeConnectedWindows();
     // The login after the books changed; cancelling it ends the program.

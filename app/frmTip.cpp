@@ -157,7 +157,9 @@ bool frmTip::LoadTips(const QString& path) {
     file.close();
 
     tips_.clear();
+    // A line ends at CR LF, LF or a lone CR.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Every line is a tip, empty ones too; a final line break ends the last line, it does not
     // start another one.
     if (text.endsWith(QLatin1Char('\n')))

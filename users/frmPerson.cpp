@@ -11,10 +11,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <functional>
@@ -187,6 +189,12 @@ void frmPerson::buildWindow() {
 
 void frmPerson::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // In the middle of the screen, wherever the main window stands.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     if (!isLoaded() && !openError_.isEmpty()) {
         // Reported once the window's own loop runs, then the window closes.
         const QString description = openError_;

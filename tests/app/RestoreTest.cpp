@@ -114,13 +114,17 @@ TEST_F(RestoreTest, BackupThenRestoreBringsTheBooksBack) {
     setCompany(QStringLiteral("Changed After Backup"));
     ASSERT_NE(company(), original);
 
-    // A ledger window and the wizard are open beside the books' connection.
+    // A ledger window, the journal and the wizard are open beside the books' connection; only
+    // the ledger window holds the books open.
     QMdiArea area;
     auto* ledger = new StubbornWindow;
+    auto* journal = new QWidget;
     auto* wizard = new QWidget;
     area.addSubWindow(ledger);
+    area.addSubWindow(journal);
     area.addSubWindow(wizard);
     WindowRegistry::Adopt("frmAll", ledger);
+    WindowRegistry::Adopt("frmView", journal);
     WindowRegistry::Adopt("frmWizard", wizard);
     area.show();
     QPointer<QWidget> ledgerAlive(ledger);
@@ -135,6 +139,7 @@ TEST_F(RestoreTest, BackupThenRestoreBringsTheBooksBack) {
     EXPECT_EQ(modMain::gDatabase(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ledgerAlive.isNull());
+    EXPECT_TRUE(journal->isVisible());
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_TRUE(modMain::gLoggedIn);
     EXPECT_EQ(bytes(folder.dbPath()), bytes(backupFile()));

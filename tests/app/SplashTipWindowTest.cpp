@@ -89,6 +89,7 @@ TEST_F(TipTest, EveryLineIsATip) {
         {"only one", {"only one"}},
         {"first\nlast without break", {"first", "last without break"}},
         {"first\r\nsecond\r\n", {"first", "second"}},
+        {"first\rsecond\r", {"first", "second"}},
         {"a\n\nb\n", {"a", "", "b"}},
         {"", {}},
         {"记账凭证\n过帐", {"记账凭证", "过帐"}},
