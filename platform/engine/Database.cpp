@@ -1,0 +1,374 @@
+// One open connection: its statement cache, table descriptions, change sequence and
+// transactions, which every record set taken from it relies on.
+#include "platform/engine/RecordsetImpl.h"
+
+#include <QRegularExpression>
+#include <cstring>
+
+namespace engine {
+
+namespace impl {
+
+[[noreturn]] void fail(qint64 number, const char* source, const QString& description) {
+    throw NumberedError(number, QString::fromLatin1(source), description);
+}
+
+namespace {
+
+qint64 numberForSqlite(int extended) {
+    switch (extended) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_ROWID:
+        return engine_error::DuplicateKey;
+    default:
+        break;
+    }
+    switch (extended & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return engine_error::NotADatabase;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return engine_error::FileInUse;
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return engine_error::IoError;
+    case SQLITE_MISMATCH:
+        return engine_error::TypeMismatch;
+    default:
+        return engine_error::SqlError;
+    }
+}
+
+}  // namespace
+
+// Raises the error SQLite reported for `rc`, with SQLite's own message after ours.
+[[noreturn]] void failSql(sqlite3* db, int rc, const char* source, const QString& what) {
+    int code = db ? sqlite3_extended_errcode(db) : rc;
+    if ((code & 0xff) != (rc & 0xff))
+        code = rc;
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    fail(numberForSqlite(code), source, what + QStringLiteral(": ") + message);
+}
+
+void exec(sqlite3* db, const char* sql, const char* source, const QString& what) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        failSql(db, rc, source, what);
+}
+
+namespace {
+
+struct Authorized {
+    QStringList writes;
+    bool other = false;
+};
+
+int authorize(void* data, int action, const char* a1, const char*, const char* dbName, const char*) {
+    auto* a = static_cast<Authorized*>(data);
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (a1 && (!dbName || std::strcmp(dbName, "temp") != 0)) {
+            const QString t = QString::fromUtf8(a1);
+            if (!a->writes.contains(t, Qt::CaseInsensitive))
+                a->writes << t;
+        }
+        break;
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        break;
+    default:
+        a->other = true;
+        break;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+DatabaseImpl& liveDatabase(const std::shared_ptr<DatabaseImpl>& d, const char* source) {
+    if (!d || d->closed)
+        fail(engine_error::ObjectClosed, source, QStringLiteral("Object invalid or no longer set: the database is closed."));
+    return *d;
+}
+
+void bindParams(DatabaseImpl& d, sqlite3_stmt* st, const QVariantList& params, const char* source) {
+    const int wanted = sqlite3_bind_parameter_count(st);
+    if (wanted != params.size())
+        fail(engine_error::SqlError, source,
+             QStringLiteral("The statement takes %1 values; %2 were given.").arg(wanted).arg(params.size()));
+    for (int i = 0; i < params.size(); ++i)
+        bindStorage(d.db, st, i + 1, paramStorage(params[i], source), source);
+}
+
+}  // namespace impl
+
+Lease DatabaseImpl::prepare(const QString& sql, const char* source) {
+    const auto it = statements.constFind(sql);
+    if (it != statements.constEnd() && !(*it)->inUse) {
+        (*it)->inUse = true;
+        return Lease(*it);
+    }
+    auto s = std::make_shared<CachedStatement>();
+    Authorized a;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    sqlite3_set_authorizer(db, authorize, &a);
+    const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s->st, &tail);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        failSql(db, rc, source, QStringLiteral("The statement cannot be prepared"));
+    if (!s->st)
+        fail(engine_error::SqlError, source, QStringLiteral("The statement is empty."));
+    if (tail && !sqltext::onlyTrailing(QString::fromUtf8(tail), 0))
+        fail(engine_error::SqlError, source, QStringLiteral("Only one statement can run at a time."));
+    s->writes = a.writes;
+    s->other = a.other;
+    s->inUse = true;
+    if (it == statements.constEnd()) {
+        if (statements.size() >= 256) {
+            for (auto i = statements.begin(); i != statements.end();)
+                i = (*i)->inUse ? std::next(i) : statements.erase(i);
+        }
+        statements.insert(sql, s);
+    }
+    return Lease(s);
+}
+
+void DatabaseImpl::loadTable(TableInfo& info, const QString& name, const char* source) {
+    info.exists = false;
+    info.columns.clear();
+    info.byName.clear();
+    info.idColumns.clear();
+    info.idExprs.clear();
+    QString createSql;
+    {
+        Lease l = prepare(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                          source);
+        bindStorage(db, l.st(), 1, name, source);
+        const int rc = sqlite3_step(l.st());
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            failed(rc, source, QStringLiteral("The table list cannot be read"));
+        info.name = columnValue(l.st(), 0).toString();
+        createSql = columnValue(l.st(), 1).toString();
+    }
+    // Our own tables and SQLite's are never changed through a record set.
+    if (info.name.startsWith(QLatin1String("qv_"), Qt::CaseInsensitive) ||
+        info.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return;
+    QString tail = createSql.mid(createSql.lastIndexOf(u')') + 1).toUpper();
+    tail.remove(QRegularExpression(QStringLiteral("\\s")));
+    info.withoutRowid = tail.contains(QLatin1String("WITHOUTROWID"));
+
+    std::vector<std::pair<int, int>> pk;  // (ordinal, column)
+    {
+        Lease l = prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), source);
+        bindStorage(db, l.st(), 1, info.name, source);
+        int rc;
+        while ((rc = sqlite3_step(l.st())) == SQLITE_ROW) {
+            const QString col = columnValue(l.st(), 0).toString();
+            const QByteArray type = columnValue(l.st(), 1).toString().toUtf8();
+            const int ordinal = sqlite3_column_int(l.st(), 2);
+            const int index = int(info.columns.size());
+            info.columns.push_back({col, QString::fromUtf8(type), kindOf(type.constData())});
+            info.byName.insert(fold(col), index);
+            if (ordinal > 0)
+                pk.emplace_back(ordinal, index);
+        }
+        if (rc != SQLITE_DONE)
+            failed(rc, source, QStringLiteral("The columns of '%1' cannot be read").arg(name));
+    }
+    std::sort(pk.begin(), pk.end());
+    if (info.withoutRowid) {
+        for (const auto& [ordinal, column] : pk)
+            info.idColumns.push_back(column);
+    } else if (pk.size() == 1 &&
+               info.columns[size_t(pk[0].second)].type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+        info.idColumns.push_back(pk[0].second);  // an INTEGER PRIMARY KEY is the rowid under its own name
+    }
+    {
+        Lease l = prepare(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND "
+                                         "tbl_name = ?1 COLLATE NOCASE) + (SELECT count(*) FROM "
+                                         "pragma_table_xinfo(?1) WHERE hidden IN (2, 3))"),
+                          source);
+        bindStorage(db, l.st(), 1, info.name, source);
+        const int rc = sqlite3_step(l.st());
+        if (rc != SQLITE_ROW)
+            failed(rc, source, QStringLiteral("The table list cannot be read"));
+        info.rereadAfterWrite = sqlite3_column_int64(l.st(), 0) != 0;
+    }
+    if (info.idColumns.empty())
+        info.idExprs << QStringLiteral("rowid");
+    for (const int c : info.idColumns)
+        info.idExprs << sqltext::quoteIdentifier(info.columns[size_t(c)].name);
+    info.exists = true;
+}
+
+std::shared_ptr<TableInfo> DatabaseImpl::table(const QString& name, const char* source) {
+    const QString key = fold(name);
+    auto it = tables.find(key);
+    if (it != tables.end() && !(*it)->stale)
+        return (*it)->exists ? *it : nullptr;
+    auto info = std::make_shared<TableInfo>();
+    if (it != tables.end())
+        info->state = (*it)->state;
+    loadTable(*info, name, source);
+    tables.insert(key, info);
+    return info->exists ? info : nullptr;
+}
+
+void DatabaseImpl::close() {
+    if (closed)
+        return;
+    closed = true;
+    for (RecordsetImpl* s : sets)
+        s->detach();
+    sets.clear();
+    statements.clear();
+    tables.clear();
+    plans.clear();
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+// ---- Database ----------------------------------------------------------------------------
+
+bool Database::isOpen() const { return impl_ && !impl_->closed; }
+
+QString Database::name() const { return impl_ ? impl_->path : QString(); }
+
+// openRecordset is in Recordset.cpp, with what a record set is made of.
+
+int Database::execute(const QString& sql, const QVariantList& params) {
+    static const char* const src = "Database::execute";
+    DatabaseImpl& d = liveDatabase(impl_, src);
+    const Plan plan = d.plan(sql);
+    const bool rollingBack = plan.rollback;
+    if (d.transLost) {
+        if (rollingBack) {  // what SQLite did already
+            d.inTrans = d.transLost = false;
+            return 0;
+        }
+        d.requireWritable(src);
+    }
+    int changed = 0;
+    QStringList writes;
+    bool other = false;
+    int rc;
+    {
+        Lease l = d.prepare(plan.engineSql, src);
+        writes = l.info().writes;
+        other = l.info().other;
+        if (!sqlite3_stmt_readonly(l.st()) || other)
+            d.requireWritable(src);
+        bindParams(d, l.st(), params, src);
+        while ((rc = sqlite3_step(l.st())) == SQLITE_ROW) {
+        }
+        if (rc == SQLITE_DONE && !writes.isEmpty())
+            changed = sqlite3_changes(d.db);
+    }
+    if (other) {
+        d.schemaChanged();
+        d.bumpAll();
+    }
+    for (const QString& w : writes)
+        d.bumpTable(w);
+    if (rc != SQLITE_DONE)
+        d.failed(rc, src, QStringLiteral("The statement cannot run"));
+    const bool nowInTrans = !sqlite3_get_autocommit(d.db);
+    if (!d.inTrans && nowInTrans)
+        d.beganTrans();
+    else if (d.inTrans && !nowInTrans) {
+        if (rollingBack)
+            d.transUndone();
+        d.inTrans = false;
+    }
+    return changed;
+}
+
+void Database::beginTrans() {
+    static const char* const src = "Database::beginTrans";
+    DatabaseImpl& d = liveDatabase(impl_, src);
+    if (d.inTrans || !sqlite3_get_autocommit(d.db))
+        fail(engine_error::TransactionError, src, QStringLiteral("A transaction is already running; they do not nest."));
+    exec(d.db, "BEGIN", src, QStringLiteral("The transaction cannot begin"));
+    d.beganTrans();
+}
+
+void Database::commitTrans() {
+    static const char* const src = "Database::commitTrans";
+    DatabaseImpl& d = liveDatabase(impl_, src);
+    if (d.transLost) {
+        d.inTrans = d.transLost = false;
+        fail(engine_error::TransactionError, src, QStringLiteral("The transaction was rolled back after an error."));
+    }
+    if (!d.inTrans || sqlite3_get_autocommit(d.db)) {
+        d.inTrans = false;
+        fail(engine_error::TransactionError, src, QStringLiteral("Commit without a transaction."));
+    }
+    const int rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        d.failed(rc, src, QStringLiteral("The transaction cannot be committed"));
+    d.inTrans = false;
+}
+
+void Database::rollback() {
+    static const char* const src = "Database::rollback";
+    DatabaseImpl& d = liveDatabase(impl_, src);
+    if (!d.inTrans)
+        fail(engine_error::TransactionError, src, QStringLiteral("Rollback without a transaction."));
+    if (d.transLost) {  // SQLite rolled back already: the outcome is the one asked for
+        d.inTrans = d.transLost = false;
+        return;
+    }
+    if (!sqlite3_get_autocommit(d.db))
+        exec(d.db, "ROLLBACK", src, QStringLiteral("The transaction cannot be rolled back"));
+    d.inTrans = false;
+    d.transUndone();  // every record set reads its rows again
+}
+
+bool Database::inTransaction() const {
+    const DatabaseImpl& d = liveDatabase(impl_, "Database::inTransaction");
+    return d.inTrans;
+}
+
+void Database::close() {
+    if (impl_)
+        impl_->close();
+}
+
+// ---- Transaction -------------------------------------------------------------------------
+
+Transaction::Transaction(Database db) : db_(std::move(db)) { db_.beginTrans(); }
+
+Transaction::~Transaction() {
+    if (done_ || !db_.isOpen())
+        return;
+    try {
+        if (db_.inTransaction())
+            db_.rollback();
+    } catch (const NumberedError&) {
+        // Nothing more can be done here; the file closes without the changes.
+    }
+}
+
+void Transaction::commit() {
+    if (done_)
+        fail(engine_error::TransactionError, "Transaction::commit", QStringLiteral("The transaction was already committed."));
+    db_.commitTrans();
+    done_ = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,239 @@
+// Opening and creating files: the format marker, the lock, and the password or account check
+// come before any connection is handed to a Database.
+#include "platform/engine/EngineInternal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace engine {
+
+namespace impl {
+
+namespace {
+
+// Markers that tell our files from any other SQLite file.
+const QString kLedgerFormat = QStringLiteral("quorvex-ledger 1");
+const QString kWorkgroupFormat = QStringLiteral("quorvex-workgroup 1");
+
+QString gSystemDB;
+
+// A connection that closes itself unless handed on.
+struct Connection {
+    sqlite3* db = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    ~Connection() {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    sqlite3* release() { return std::exchange(db, nullptr); }
+};
+
+// Opens an existing file and, when exclusive, takes its lock at once so that no other
+// connection of this or another process can open it meanwhile.
+void openConnection(Connection& c, const QString& path, bool exclusive, bool readOnly, const char* source) {
+    // A connection is used by one thread at a time, so SQLite's own locking per call is not needed.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_PRIVATECACHE |
+                      SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!QFileInfo::exists(path))
+            fail(engine_error::FileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(path));
+        failSql(c.db, rc, source, QStringLiteral("The file '%1' cannot be opened").arg(path));
+    }
+    sqlite3_extended_result_codes(c.db, 1);
+    if (!readOnly && sqlite3_db_readonly(c.db, "main") == 1)
+        fail(engine_error::IoError, source, QStringLiteral("The file '%1' cannot be written.").arg(path));
+    const QString what = QStringLiteral("The file '%1' cannot be opened").arg(path);
+    if (exclusive)
+        exec(c.db, "PRAGMA locking_mode=EXCLUSIVE", source, what);
+    // Reading the schema tells a database from any other file; in exclusive mode the lock
+    // taken here is kept until the connection closes.
+    exec(c.db, readOnly || !exclusive ? "BEGIN; SELECT count(*) FROM sqlite_schema; COMMIT"
+                                      : "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema; COMMIT",
+         source, what);
+}
+
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// A one-off statement with text values bound; an unknown table is some other program's file.
+Statement prepareOnce(sqlite3* db, const char* sql, const QStringList& values, const char* source) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement st(raw, sqlite3_finalize);
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_ERROR)
+            fail(engine_error::NotADatabase, source, QStringLiteral("The file is not a database of this program."));
+        failSql(db, rc, source, QStringLiteral("The file cannot be read"));
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray v = values[i].toUtf8();
+        sqlite3_bind_text(st.get(), i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    return st;
+}
+
+// The text of the first row's first column; nullopt when there is no row.
+std::optional<QString> firstText(sqlite3* db, const char* sql, const QStringList& values, const char* source) {
+    Statement st = prepareOnce(db, sql, values, source);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW)
+        failSql(db, rc, source, QStringLiteral("The file cannot be read"));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
+                             sqlite3_column_bytes(st.get(), 0));
+}
+
+QString readMeta(sqlite3* db, const char* key, const char* source) {
+    const auto value = firstText(db, "SELECT value FROM qv_meta WHERE key = ?", {QString::fromLatin1(key)}, source);
+    if (!value)
+        fail(engine_error::NotADatabase, source, QStringLiteral("The file is not a database of this program."));
+    return *value;
+}
+
+void checkFormat(sqlite3* db, const QString& format, const char* source) {
+    if (readMeta(db, "format", source) != format)
+        fail(engine_error::NotADatabase, source, QStringLiteral("The file is not a database of this program."));
+}
+
+// Creates the file with owner-only permissions; refuses one that exists.
+void createNewFile(const QString& path, const char* source) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            fail(engine_error::FileInUse, source, QStringLiteral("The file '%1' already exists.").arg(path));
+        fail(engine_error::IoError, source,
+             QStringLiteral("The file '%1' cannot be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(fd);
+}
+
+void execBound(sqlite3* db, const char* sql, const QStringList& values, const char* source) {
+    Statement st = prepareOnce(db, sql, values, source);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_DONE)
+        failSql(db, rc, source, QStringLiteral("The file cannot be written"));
+}
+
+QString passwordOf(const QString& connect) {
+    const int at = int(connect.indexOf(QLatin1String("PWD="), 0, Qt::CaseInsensitive));
+    return at < 0 ? QString() : connect.mid(at + 4);
+}
+
+void requireFile(const QString& path, const char* source) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        fail(engine_error::FileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!info.isFile())
+        fail(engine_error::NotADatabase, source, QStringLiteral("'%1' is not a database file.").arg(path));
+}
+
+// A page cache that holds the working set of a large account set (the default is 2 MB), so that
+// an operation's transaction neither reads pages again nor spills them to the file half-way.
+void tune(sqlite3* db, const char* source) {
+    exec(db, "PRAGMA cache_size=-65536", source, QStringLiteral("The file cannot be opened"));
+}
+
+std::shared_ptr<DatabaseImpl> adopt(Connection& c, const QString& path) {
+    auto d = std::make_shared<DatabaseImpl>();
+    d->path = path;
+    d->db = c.release();
+    return d;
+}
+
+}  // namespace
+
+}  // namespace impl
+
+Database Workspace::openDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect) {
+    static const char* const src = "Workspace::openDatabase";
+    if (!valid_)
+        fail(engine_error::ObjectClosed, src, QStringLiteral("Object invalid or no longer set: no workspace."));
+    requireFile(path, src);
+    Connection c;
+    openConnection(c, path, exclusive, readOnly, src);
+    checkFormat(c.db, kLedgerFormat, src);
+    if (!verifySecret(passwordOf(connect), readMeta(c.db, "password", src)))
+        fail(engine_error::BadPassword, src, QStringLiteral("Not a valid password."));
+    if (!readOnly)
+        exec(c.db, "PRAGMA journal_mode=DELETE", src, QStringLiteral("The file cannot be opened"));
+    tune(c.db, src);
+    registerFunctions(c.db, src);
+    return Database(adopt(c, path));
+}
+
+void DBEngine::setSystemDB(const QString& path) { gSystemDB = path; }
+QString DBEngine::systemDB() { return gSystemDB; }
+
+Workspace DBEngine::createWorkspace(const QString& name, const QString& user, const QString& password) {
+    Q_UNUSED(name);
+    static const char* const src = "DBEngine::createWorkspace";
+    requireFile(gSystemDB, src);
+    Connection c;
+    openConnection(c, gSystemDB, false, true, src);
+    checkFormat(c.db, kWorkgroupFormat, src);
+    const auto stored = firstText(c.db, "SELECT hash FROM qv_accounts WHERE name = ?", {user}, src);
+    if (!stored || !verifySecret(password, *stored))
+        fail(engine_error::BadAccount, src, QStringLiteral("Not a valid account name or password."));
+    Workspace w;
+    w.valid_ = true;
+    w.user_ = user;
+    return w;
+}
+
+Workspace DBEngine::defaultWorkspace() {
+    Workspace w;
+    w.valid_ = true;
+    w.user_ = QStringLiteral("admin");
+    return w;
+}
+
+Database createDatabase(const QString& path, const QString& password) {
+    static const char* const src = "engine::createDatabase";
+    const QString hash = hashSecret(password);
+    createNewFile(path, src);
+    try {
+        Connection c;
+        openConnection(c, path, true, false, src);
+        const QString what = QStringLiteral("The database cannot be created");
+        exec(c.db, "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", src, what);
+        execBound(c.db, "INSERT INTO qv_meta (key, value) VALUES (?, ?), (?, ?)",
+                  {QStringLiteral("format"), kLedgerFormat, QStringLiteral("password"), hash}, src);
+        tune(c.db, src);
+        registerFunctions(c.db, src);
+        return Database(adopt(c, path));
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+void createWorkgroup(const QString& path, const QString& user, const QString& password) {
+    static const char* const src = "engine::createWorkgroup";
+    const QString hash = hashSecret(password);
+    createNewFile(path, src);
+    try {
+        Connection c;
+        openConnection(c, path, true, false, src);
+        const QString what = QStringLiteral("The workgroup information file cannot be created");
+        exec(c.db,
+             "BEGIN;"
+             "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+             "CREATE TABLE qv_accounts (name TEXT PRIMARY KEY COLLATE NOCASE, hash TEXT NOT NULL);",
+             src, what);
+        execBound(c.db, "INSERT INTO qv_meta (key, value) VALUES (?, ?)", {QStringLiteral("format"), kWorkgroupFormat}, src);
+        execBound(c.db, "INSERT INTO qv_accounts (name, hash) VALUES (?, ?)", {user, hash}, src);
+        exec(c.db, "COMMIT", src, what);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+}  // namespace engine
