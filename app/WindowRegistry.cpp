@@ -1,5 +1,6 @@
 #include "app/WindowRegistry.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
@@ -14,6 +15,48 @@ QHash<QString, Factory>& factories() {
 QHash<QString, QPointer<QWidget>>& windows() {
     static QHash<QString, QPointer<QWidget>> map;
     return map;
+}
+
+// A window that closes with WA_DeleteOnClose is only deleted when the event loop next runs;
+// until then it must not be handed out again. Its close is seen as a close event followed by
+// the hide that an accepted close brings.
+class ClosingWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Close:
+            w->setProperty(kClosing, true);
+            break;
+        case QEvent::Show:
+            w->setProperty(kClosing, false);
+            break;
+        case QEvent::Hide:
+            if (w->property(kClosing).toBool() && w->testAttribute(Qt::WA_DeleteOnClose))
+                forget(w);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kClosing = "qvClosing";
+    static void forget(QWidget* w) {
+        for (auto it = windows().begin(); it != windows().end();) {
+            if (it->data() == w)
+                it = windows().erase(it);
+            else
+                ++it;
+        }
+    }
+};
+
+ClosingWatch& closingWatch() {
+    static ClosingWatch watch;
+    return watch;
 }
 }  // namespace
 
@@ -47,6 +90,8 @@ QWidget* Get(const QString& name) {
 void Adopt(const QString& name, QWidget* window) {
     if (window && window->objectName().isEmpty())
         window->setObjectName(name);
+    if (window)
+        window->installEventFilter(&closingWatch());
     windows().insert(name, window);
 }
 
