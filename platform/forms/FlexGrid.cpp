@@ -491,7 +491,8 @@ void FlexGrid::setRows(int rows) {
         qWarning("FlexGrid::setRows: invalid row count %d", rows);
         return;
     }
-    model_->resize(rows, model_->cols());
+    changeShape(hasCurrentCell() && row_ >= rows,
+                [&] { model_->resize(rows, model_->cols()); });
 }
 
 void FlexGrid::setCols(int cols) {
@@ -499,16 +500,21 @@ void FlexGrid::setCols(int cols) {
         qWarning("FlexGrid::setCols: invalid column count %d", cols);
         return;
     }
-    model_->resize(model_->rows(), cols);
+    changeShape(hasCurrentCell() && col_ >= cols,
+                [&] { model_->resize(model_->rows(), cols); });
 }
 
 void FlexGrid::setFixedRows(int n) {
     n = std::clamp(n, 0, rows());
     if (n == fixedRows_)
         return;
-    fixedRows_ = n;
-    if (row_ >= 0 && row_ < n && n < rows())
-        row_ = n;
+    changeShape(row_ >= 0 && row_ < n && n < rows(), [&] {
+        fixedRows_ = std::clamp(n, 0, rows());  // a leaveCell() handler may have changed rows()
+        if (row_ >= 0 && row_ < fixedRows_ && fixedRows_ < rows()) {
+            const int shown = nextVisibleRow(fixedRows_, 1);
+            row_ = shown >= 0 ? shown : fixedRows_;
+        }
+    });
     requestLayout();
 }
 
@@ -516,15 +522,22 @@ void FlexGrid::setFixedCols(int n) {
     n = std::clamp(n, 0, cols());
     if (n == fixedCols_)
         return;
-    fixedCols_ = n;
-    if (col_ >= 0 && col_ < n && n < cols())
-        col_ = n;
+    changeShape(col_ >= 0 && col_ < n && n < cols(), [&] {
+        fixedCols_ = std::clamp(n, 0, cols());
+        if (col_ >= 0 && col_ < fixedCols_ && fixedCols_ < cols()) {
+            const int shown = nextVisibleCol(fixedCols_, 1);
+            col_ = shown >= 0 ? shown : fixedCols_;
+        }
+    });
+    colPosDirty_ = true;
     requestLayout();
 }
 
 void FlexGrid::addItem(const QString& item, int index) {
     const int at = (index < 0 || index > rows()) ? rows() : index;
-    model_->insertRow(at, item.split(QLatin1Char('\t')));
+    changeShape(hasCurrentCell() && at <= row_, [&] {
+        model_->insertRow(std::min(at, rows()), item.split(QLatin1Char('\t')));
+    });
 }
 
 void FlexGrid::removeItem(int row) {
@@ -532,7 +545,10 @@ void FlexGrid::removeItem(int row) {
         qWarning("FlexGrid::removeItem: row %d is fixed or missing", row);
         return;
     }
-    model_->removeRow(row);
+    changeShape(hasCurrentCell() && row <= row_, [&] {
+        if (row >= fixedRows_ && row < rows())
+            model_->removeRow(row);
+    });
 }
 
 void FlexGrid::clear() { model_->clearCells(); }
@@ -542,11 +558,32 @@ void FlexGrid::clear() { model_->clearCells(); }
 // The one road of every move: leaveCell() while the old cell is current, then the move.
 // A move from code changes only what it names, so a leaveCell() handler that moves the
 // other coordinate keeps its move.
+void FlexGrid::emitLeaveCell() {
+    if (!hasCurrentCell())
+        return;
+    ++leaving_;
+    emit leaveCell();
+    --leaving_;
+}
+
+// A shape change that touches the current cell is a move: leave first, enter after.
+void FlexGrid::changeShape(bool touchesCurrent, const std::function<void()>& change) {
+    if (touchesCurrent && leaving_ == 0)
+        emitLeaveCell();
+    const int previousRow = row_;
+    const int previousCol = col_;
+    change();
+    if (!hasCurrentCell() || (!touchesCurrent && row_ == previousRow && col_ == previousCol))
+        return;
+    emit enterCell();
+    emit currentCellChanged(row_, col_, previousRow, previousCol);
+    requestRepaint();
+}
+
 void FlexGrid::moveCurrent(int row, int col, bool fromUser) {
     if (fromUser && row == row_ && col == col_)
         return;
-    if (hasCurrentCell())
-        emit leaveCell();
+    emitLeaveCell();
     const int newRow = row < 0 ? row_ : row;
     const int newCol = col < 0 ? col_ : col;
     if (!model_->contains(newRow, newCol))

@@ -8,6 +8,10 @@
 // rows and columns); every move, also to the same cell from code, first emits leaveCell()
 // while the old cell is still current, then enterCell(). A move from code while the grid is
 // shown scrolls the cell into view; while it is hidden it does not scroll.
+// A change of shape that removes, displaces or moves the current cell (setRows, setCols,
+// setFixedRows, setFixedCols, addItem or removeItem at or above it) is such a move as well:
+// leaveCell() comes before the change, so that an editor over the cell can still write its
+// text back into it. Inside a leaveCell() handler shape changes raise no second leaveCell().
 // Invalid row or column numbers are ignored (with a warning), never clamped into the grid.
 #include "platform/forms/FlexGridModel.h"
 
@@ -15,6 +19,7 @@
 #include <QBasicTimer>
 #include <QColor>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace forms {
@@ -54,7 +59,9 @@ public:
     void setFormatString(const QString& format);
     int rows() const;
     // Drops rows at the end or adds empty ones (default height). Fewer rows than fixed ones
-    // lower fixedRows(); the current cell stays inside the grid.
+    // lower fixedRows(); the current cell keeps its number when it can, else goes to the last
+    // row (column). Fixed counts that rise over the current cell push it to the first shown
+    // cell after them.
     void setRows(int rows);
     int cols() const;
     void setCols(int cols);
@@ -212,6 +219,8 @@ private:
     void syncColumns();
     void clampShape();
     void moveCurrent(int row, int col, bool fromUser);
+    void emitLeaveCell();
+    void changeShape(bool touchesCurrent, const std::function<void()>& change);
     void requestRepaint();
     void requestLayout();
     void ensureLayout() const;
@@ -250,6 +259,7 @@ private:
     int fixedCols_ = 1;
     int row_ = -1;
     int col_ = -1;
+    int leaving_ = 0;  // leaveCell() handlers running
 
     std::vector<int> colTwips_;  // -1 default
     std::vector<int> colAlign_;

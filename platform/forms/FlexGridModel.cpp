@@ -68,21 +68,10 @@ Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-template <typename T>
-void FlexGridModel::reshape(std::vector<T>& v, int rows, int cols) const {
-    if (v.empty())
-        return;
-    if (cols == cols_) {
-        v.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-        return;
-    }
-    std::vector<T> out(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-    const int keepRows = std::min(rows, rows_);
-    const int keepCols = std::min(cols, cols_);
-    for (int r = 0; r < keepRows; ++r)
-        for (int c = 0; c < keepCols; ++c)
-            out[static_cast<size_t>(r) * cols + c] = std::move(v[index(r, c)]);
-    v.swap(out);
+FlexGridModel::RowData FlexGridModel::newRow() const {
+    RowData row;
+    row.texts.resize(static_cast<size_t>(cols_));
+    return row;
 }
 
 void FlexGridModel::resize(int rows, int cols) {
@@ -90,38 +79,33 @@ void FlexGridModel::resize(int rows, int cols) {
     cols = std::max(0, cols);
     if (rows == rows_ && cols == cols_)
         return;
-    const int firstMoved = cols != cols_ ? 0 : std::min(rows, rows_);
     if (cols != cols_) {
         beginResetModel();
-        reshape(cells_, rows, cols);
-        if (cells_.empty())
-            cells_.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-        reshape(align_, rows, cols);
-        reshape(colors_, rows, cols);
-        rowHeights_.resize(static_cast<size_t>(rows), -1);
-        rows_ = rows;
+        rowData_.resize(static_cast<size_t>(std::min(rows, rows_)));
+        const auto n = static_cast<size_t>(cols);
+        for (RowData& row : rowData_) {
+            row.texts.resize(n);
+            if (!row.align.empty())
+                row.align.resize(n, 0);
+            if (!row.colors.empty())
+                row.colors.resize(n, 0);
+        }
         cols_ = cols;
+        rowData_.resize(static_cast<size_t>(rows), newRow());
+        rows_ = rows;
         endResetModel();
-    } else if (rows > rows_) {
+        notify(Change::Structure, 0);
+        return;
+    }
+    const int firstMoved = std::min(rows, rows_);
+    if (rows > rows_) {
         beginInsertRows(QModelIndex(), rows_, rows - 1);
-        const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-        cells_.resize(n);
-        if (!align_.empty())
-            align_.resize(n);
-        if (!colors_.empty())
-            colors_.resize(n);
-        rowHeights_.resize(static_cast<size_t>(rows), -1);
+        rowData_.resize(static_cast<size_t>(rows), newRow());
         rows_ = rows;
         endInsertRows();
     } else {
         beginRemoveRows(QModelIndex(), rows, rows_ - 1);
-        const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-        cells_.resize(n);
-        if (!align_.empty())
-            align_.resize(n);
-        if (!colors_.empty())
-            colors_.resize(n);
-        rowHeights_.resize(static_cast<size_t>(rows));
+        rowData_.resize(static_cast<size_t>(rows));
         rows_ = rows;
         endRemoveRows();
     }
@@ -131,18 +115,12 @@ void FlexGridModel::resize(int rows, int cols) {
 void FlexGridModel::insertRow(int at, const QStringList& texts) {
     at = std::clamp(at, 0, rows_);
     beginInsertRows(QModelIndex(), at, at);
-    const size_t pos = index(at, 0);
-    const size_t cols = static_cast<size_t>(cols_);
-    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(pos), cols, QString());
-    if (!align_.empty())
-        align_.insert(align_.begin() + static_cast<std::ptrdiff_t>(pos), cols, quint8(0));
-    if (!colors_.empty())
-        colors_.insert(colors_.begin() + static_cast<std::ptrdiff_t>(pos), cols, quint16(0));
-    rowHeights_.insert(rowHeights_.begin() + at, -1);
-    ++rows_;
+    RowData row = newRow();
     const int n = std::min<int>(cols_, texts.size());
     for (int c = 0; c < n; ++c)
-        cells_[pos + c] = texts[c];
+        row.texts[static_cast<size_t>(c)] = texts[c];
+    rowData_.insert(rowData_.begin() + at, std::move(row));
+    ++rows_;
     endInsertRows();
     notify(Change::Structure, at);
 }
@@ -151,14 +129,7 @@ void FlexGridModel::removeRow(int row) {
     if (row < 0 || row >= rows_)
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    const auto first = static_cast<std::ptrdiff_t>(index(row, 0));
-    const auto last = first + cols_;
-    cells_.erase(cells_.begin() + first, cells_.begin() + last);
-    if (!align_.empty())
-        align_.erase(align_.begin() + first, align_.begin() + last);
-    if (!colors_.empty())
-        colors_.erase(colors_.begin() + first, colors_.begin() + last);
-    rowHeights_.erase(rowHeights_.begin() + row);
+    rowData_.erase(rowData_.begin() + row);
     --rows_;
     endRemoveRows();
     notify(Change::Structure, row);
@@ -166,10 +137,12 @@ void FlexGridModel::removeRow(int row) {
 
 void FlexGridModel::clearCells() {
     beginResetModel();
-    for (QString& s : cells_)
-        s = QString();
-    std::vector<quint8>().swap(align_);
-    std::vector<quint16>().swap(colors_);
+    for (RowData& row : rowData_) {
+        for (QString& s : row.texts)
+            s = QString();
+        std::vector<quint8>().swap(row.align);
+        std::vector<quint16>().swap(row.colors);
+    }
     palette_.clear();
     endResetModel();
     notify(Change::Cells);
@@ -187,7 +160,7 @@ void FlexGridModel::emitCellChanged(int row, int col) {
 void FlexGridModel::setText(int row, int col, const QString& text) {
     if (!contains(row, col))
         return;
-    cells_[index(row, col)] = text;
+    at(row).texts[static_cast<size_t>(col)] = text;
     emitCellChanged(row, col);
     notify(Change::Cells);
 }
@@ -197,7 +170,7 @@ void FlexGridModel::setRowTexts(int row, const QStringList& texts, int firstCol)
         return;
     const int n = std::min<int>(cols_ - firstCol, texts.size());
     for (int i = 0; i < n; ++i)
-        cells_[index(row, firstCol + i)] = texts[i];
+        at(row).texts[static_cast<size_t>(firstCol + i)] = texts[i];
     if (n > 0) {
         static const QMetaMethod signal =
             QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged);
@@ -208,29 +181,30 @@ void FlexGridModel::setRowTexts(int row, const QStringList& texts, int firstCol)
 }
 
 int FlexGridModel::alignment(int row, int col) const {
-    if (align_.empty() || !contains(row, col))
+    if (!contains(row, col) || at(row).align.empty())
         return -1;
-    return static_cast<int>(align_[index(row, col)]) - 1;
+    return static_cast<int>(at(row).align[static_cast<size_t>(col)]) - 1;
 }
 
 void FlexGridModel::setAlignment(int row, int col, int alignment) {
     if (!contains(row, col))
         return;
     const quint8 code = (alignment >= 0 && alignment <= 9) ? quint8(alignment + 1) : quint8(0);
-    if (align_.empty()) {
+    std::vector<quint8>& align = at(row).align;
+    if (align.empty()) {
         if (code == 0)
             return;
-        align_.assign(cells_.size(), quint8(0));
+        align.assign(static_cast<size_t>(cols_), quint8(0));
     }
-    align_[index(row, col)] = code;
+    align[static_cast<size_t>(col)] = code;
     emitCellChanged(row, col);
     notify(Change::Cells);
 }
 
 GridColor FlexGridModel::backColor(int row, int col) const {
-    if (colors_.empty() || !contains(row, col))
+    if (!contains(row, col) || at(row).colors.empty())
         return GridColor();
-    const quint16 code = colors_[index(row, col)];
+    const quint16 code = at(row).colors[static_cast<size_t>(col)];
     return code == 0 ? GridColor() : palette_[code - 1u];
 }
 
@@ -250,12 +224,13 @@ void FlexGridModel::setBackColor(int row, int col, const GridColor& color) {
             return;
         }
     }
-    if (colors_.empty()) {
+    std::vector<quint16>& colors = at(row).colors;
+    if (colors.empty()) {
         if (code == 0)
             return;
-        colors_.assign(cells_.size(), quint16(0));
+        colors.assign(static_cast<size_t>(cols_), quint16(0));
     }
-    colors_[index(row, col)] = code;
+    colors[static_cast<size_t>(col)] = code;
     emitCellChanged(row, col);
     notify(Change::Cells);
 }
@@ -263,12 +238,13 @@ void FlexGridModel::setBackColor(int row, int col, const GridColor& color) {
 void FlexGridModel::setRowHeight(int row, int twips) {
     if (row < 0 || row >= rows_)
         return;
-    rowHeights_[static_cast<size_t>(row)] = twips < 0 ? -1 : twips;
+    at(row).height = twips < 0 ? -1 : twips;
     notify(Change::RowHeights, row);
 }
 
 void FlexGridModel::setAllRowHeights(int twips) {
-    std::fill(rowHeights_.begin(), rowHeights_.end(), twips < 0 ? -1 : twips);
+    for (RowData& row : rowData_)
+        row.height = twips < 0 ? -1 : twips;
     notify(Change::RowHeights, 0);
 }
 

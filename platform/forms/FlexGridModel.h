@@ -1,9 +1,12 @@
 #pragma once
-// The text cells of a FlexGrid: one string per cell in a flat row-major array, with per-cell
-// alignment and back colour kept in byte arrays that exist only once a cell uses them.
+// The text cells of a FlexGrid, row by row, with per-cell alignment and back colour kept in
+// byte arrays that exist only once a cell of the row uses them. Rows sit in a deque so that
+// adding or removing a row moves only the rows on its shorter side: emptying a large grid one
+// row at a time from either end stays linear.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -48,7 +51,9 @@ public:
     // Empties every cell and drops every per-cell alignment and colour; the size stays.
     void clearCells();
 
-    const QString& text(int row, int col) const { return cells_[index(row, col)]; }
+    const QString& text(int row, int col) const {
+        return rowData_[static_cast<size_t>(row)].texts[static_cast<size_t>(col)];
+    }
     void setText(int row, int col, const QString& text);
     // Writes texts[i] into column firstCol + i; texts beyond the last column are dropped.
     void setRowTexts(int row, const QStringList& texts, int firstCol = 0);
@@ -61,7 +66,7 @@ public:
     void setBackColor(int row, int col, const GridColor& color);
 
     // Row height in twips, -1 for the grid's default.
-    int rowHeight(int row) const { return rowHeights_[static_cast<size_t>(row)]; }
+    int rowHeight(int row) const { return rowData_[static_cast<size_t>(row)].height; }
     void setRowHeight(int row, int twips);
     void setAllRowHeights(int twips);
 
@@ -74,23 +79,25 @@ public:
     }
 
 private:
-    size_t index(int row, int col) const {
-        return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
-    }
+    struct RowData {
+        std::vector<QString> texts;    // one per column
+        std::vector<quint8> align;     // empty, or one per column: 0 none, else alignment + 1
+        std::vector<quint16> colors;   // empty, or one per column: 0 none, else palette index + 1
+        int height = -1;
+    };
+    RowData& at(int row) { return rowData_[static_cast<size_t>(row)]; }
+    const RowData& at(int row) const { return rowData_[static_cast<size_t>(row)]; }
+    RowData newRow() const;
     void notify(Change change, int row = 0) {
         if (changed_)
             changed_(change, row);
     }
     void emitCellChanged(int row, int col);
-    template <typename T> void reshape(std::vector<T>& v, int rows, int cols) const;
 
     int rows_ = 0;
     int cols_ = 0;
-    std::vector<QString> cells_;
-    std::vector<quint8> align_;    // empty, or one per cell: 0 none, else alignment + 1
-    std::vector<quint16> colors_;  // empty, or one per cell: 0 none, else palette index + 1
+    std::deque<RowData> rowData_;
     std::vector<GridColor> palette_;
-    std::vector<int> rowHeights_;
     std::function<void(Change, int)> changed_;
 };
 

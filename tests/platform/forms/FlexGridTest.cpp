@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -15,7 +16,7 @@ using forms::FlexGrid;
 namespace {
 
 // A shown window holding one grid with a title row and a title column.
-class GridTest : public ::testing::Test {
+class FlexGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host = std::make_unique<QWidget>();
@@ -65,7 +66,7 @@ struct LeaveLog {
 
 }  // namespace
 
-TEST_F(GridTest, StartsWithTheControlsDefaultShape) {
+TEST_F(FlexGridTest, StartsWithTheControlsDefaultShape) {
     EXPECT_EQ(grid->rows(), 2);
     EXPECT_EQ(grid->cols(), 2);
     EXPECT_EQ(grid->fixedRows(), 1);
@@ -74,7 +75,7 @@ TEST_F(GridTest, StartsWithTheControlsDefaultShape) {
     EXPECT_EQ(grid->col(), 1);
 }
 
-TEST_F(GridTest, FormatStringSetsColumnsAndTitles) {
+TEST_F(FlexGridTest, FormatStringSetsColumnsAndTitles) {
     grid->setFormatString("\t会计科目\t摘  要\t借方金额\t贷方金额\t");
     EXPECT_EQ(grid->cols(), 6);
     EXPECT_EQ(grid->rows(), 2);
@@ -89,7 +90,7 @@ TEST_F(GridTest, FormatStringSetsColumnsAndTitles) {
     EXPECT_EQ(grid->textMatrix(0, 1), "科目代码");
 }
 
-TEST_F(GridTest, SetRowsDropsRowsAtTheEndOrAddsEmptyOnes) {
+TEST_F(FlexGridTest, SetRowsDropsRowsAtTheEndOrAddsEmptyOnes) {
     fill(4, 3);
     grid->setRowHeight(3, 600);
     grid->setRows(3);
@@ -110,7 +111,7 @@ TEST_F(GridTest, SetRowsDropsRowsAtTheEndOrAddsEmptyOnes) {
     EXPECT_EQ(grid->fixedRows(), 0);
 }
 
-TEST_F(GridTest, LeaveCellComesBeforeEveryMoveWithTheOldCellCurrent) {
+TEST_F(FlexGridTest, LeaveCellComesBeforeEveryMoveWithTheOldCellCurrent) {
     fill(6, 5);
     LeaveLog log(grid);
     QSignalSpy enter(grid, &FlexGrid::enterCell);
@@ -133,7 +134,7 @@ TEST_F(GridTest, LeaveCellComesBeforeEveryMoveWithTheOldCellCurrent) {
 
 // A leaveCell() handler that moves the current cell itself (as an editor commit does when it
 // clears the other amount cell of a line) keeps its move of the other coordinate.
-TEST_F(GridTest, LeaveCellHandlerMayMoveTheCurrentCell) {
+TEST_F(FlexGridTest, LeaveCellHandlerMayMoveTheCurrentCell) {
     fill(5, 5);
     grid->setRowCol(1, 3);
     bool busy = false;
@@ -156,7 +157,7 @@ TEST_F(GridTest, LeaveCellHandlerMayMoveTheCurrentCell) {
     EXPECT_EQ(leaves, 3);
 }
 
-TEST_F(GridTest, InvalidMovesChangeNothingAndRaiseNothing) {
+TEST_F(FlexGridTest, InvalidMovesChangeNothingAndRaiseNothing) {
     fill(3, 3);
     LeaveLog log(grid);
     grid->setRow(3);
@@ -167,7 +168,7 @@ TEST_F(GridTest, InvalidMovesChangeNothingAndRaiseNothing) {
     EXPECT_EQ(grid->col(), 1);
 }
 
-TEST_F(GridTest, HiddenColumnsAndRowsKeepTheirTextAndAreSkippedByKeys) {
+TEST_F(FlexGridTest, HiddenColumnsAndRowsKeepTheirTextAndAreSkippedByKeys) {
     grid->setFormatString("\t会计科目\t摘  要\t借方金额\t贷方金额\t");
     grid->setRows(4);
     grid->setColWidth(5, 0);
@@ -191,7 +192,7 @@ TEST_F(GridTest, HiddenColumnsAndRowsKeepTheirTextAndAreSkippedByKeys) {
     EXPECT_EQ(grid->cellWidth(), 0);
 }
 
-TEST_F(GridTest, CellRectangleFollowsScrollingAndMatchesTheDrawing) {
+TEST_F(FlexGridTest, CellRectangleFollowsScrollingAndMatchesTheDrawing) {
     fill(200, 12);
     for (int c = 0; c < 12; ++c)
         grid->setColWidth(c, 1500);
@@ -241,7 +242,7 @@ TEST_F(GridTest, CellRectangleFollowsScrollingAndMatchesTheDrawing) {
     EXPECT_EQ(editor, grid->cellGeometryInParent());
 }
 
-TEST_F(GridTest, ScrollsByWholeRows) {
+TEST_F(FlexGridTest, ScrollsByWholeRows) {
     fill(100, 3);
     grid->setAllRowHeights(315);
     const int rowPx = forms::twipsToPixels(315);
@@ -260,7 +261,7 @@ TEST_F(GridTest, ScrollsByWholeRows) {
     EXPECT_LE(last.bottom(), grid->viewport()->geometry().bottom());
 }
 
-TEST_F(GridTest, ClicksMoveOnlyToCellsThatAreNotFixed) {
+TEST_F(FlexGridTest, ClicksMoveOnlyToCellsThatAreNotFixed) {
     fill(8, 6);
     grid->setFixedCols(3);
     grid->setRowCol(2, 4);
@@ -295,7 +296,7 @@ TEST_F(GridTest, ClicksMoveOnlyToCellsThatAreNotFixed) {
     EXPECT_EQ(grid->row(), 3);
 }
 
-TEST_F(GridTest, TypedCharactersArriveWithTheirCodes) {
+TEST_F(FlexGridTest, TypedCharactersArriveWithTheirCodes) {
     QSignalSpy keys(grid, &FlexGrid::keyPressed);
     testing_support::typeText(grid, "中a");
     QTest::keyClick(grid, Qt::Key_Return);
@@ -311,7 +312,7 @@ TEST_F(GridTest, TypedCharactersArriveWithTheirCodes) {
 }
 
 // An editor over a cell hands the focus back to the grid to commit its text.
-TEST_F(GridTest, GotFocusWhenTheFocusComesBackFromAnEditor) {
+TEST_F(FlexGridTest, GotFocusWhenTheFocusComesBackFromAnEditor) {
     QLineEdit editor(host.get());
     editor.setGeometry(grid->cellGeometryInParent());
     editor.show();
@@ -325,7 +326,7 @@ TEST_F(GridTest, GotFocusWhenTheFocusComesBackFromAnEditor) {
     EXPECT_TRUE(grid->hasFocus());
 }
 
-TEST_F(GridTest, AddItemAndRemoveItem) {
+TEST_F(FlexGridTest, AddItemAndRemoveItem) {
     grid->setCols(3);
     grid->setRows(1);
     grid->addItem("a\tb\tc\textra");
@@ -346,7 +347,7 @@ TEST_F(GridTest, AddItemAndRemoveItem) {
     EXPECT_EQ(grid->rows(), 3);
 }
 
-TEST_F(GridTest, ColoursAndAlignments) {
+TEST_F(FlexGridTest, ColoursAndAlignments) {
     fill(4, 4);
     EXPECT_FALSE(grid->cellBackColor().isValid());  // never coloured
     grid->setCellBackColor(Qt::yellow);
@@ -377,7 +378,7 @@ TEST_F(GridTest, ColoursAndAlignments) {
     EXPECT_EQ(grid->rows(), 4);
 }
 
-TEST_F(GridTest, MergedColumnsDrawEqualNeighboursAsOneCellAndKeepTheirTexts) {
+TEST_F(FlexGridTest, MergedColumnsDrawEqualNeighboursAsOneCellAndKeepTheirTexts) {
     grid->setCols(3);
     grid->setRows(5);
     grid->setColWidth(1, 1500);
@@ -410,7 +411,7 @@ TEST_F(GridTest, MergedColumnsDrawEqualNeighboursAsOneCellAndKeepTheirTexts) {
 }
 
 // Shapes without cells to move to: drawing, keys, clicks and geometry do no harm.
-TEST_F(GridTest, DegenerateShapesAreHarmless) {
+TEST_F(FlexGridTest, DegenerateShapesAreHarmless) {
     const QList<QPair<int, int>> shapes = {{1, 3}, {3, 0}, {0, 3}, {0, 0}, {2, 2}};
     for (const auto& [rows, cols] : shapes) {
         grid->setCols(cols);
@@ -431,7 +432,7 @@ TEST_F(GridTest, DegenerateShapesAreHarmless) {
     EXPECT_EQ(grid->row(), 1);
 }
 
-TEST_F(GridTest, HoldsAHundredThousandRowsFilledEitherWay) {
+TEST_F(FlexGridTest, HoldsAHundredThousandRowsFilledEitherWay) {
     constexpr int kRows = 100000;
     grid->setCols(11);
     grid->setRows(kRows + 1);
@@ -460,4 +461,127 @@ TEST_F(GridTest, HoldsAHundredThousandRowsFilledEitherWay) {
     EXPECT_EQ(other.textMatrix(kRows, 9), "100.00");
     other.removeItem(1);
     EXPECT_EQ(other.textMatrix(1, 0), "2");
+
+    // Emptying it one row at a time from either end moves no other row.
+    while (other.rows() > kRows / 2)
+        other.removeItem(1);
+    EXPECT_EQ(other.textMatrix(1, 0), QString::number(kRows / 2 + 2));
+    while (other.rows() > 1)
+        other.removeItem(other.rows() - 1);
+    EXPECT_EQ(other.rows(), 1);
+    EXPECT_EQ(other.textMatrix(0, 0), "");
+}
+
+// A shape change that removes, displaces or moves the current cell raises leaveCell() first,
+// while the old cell is current, so an editor's write-back lands in the cell it was opened on.
+TEST_F(FlexGridTest, ShapeChangesTouchingTheCurrentCellLeaveItFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(FlexGrid*)> change;
+        int leaves;           // leaveCell() count, each with (3, 2) current
+        QStringList marked;   // cells holding the handler's write-back afterwards
+        int row, col;         // current cell afterwards
+    };
+    const QList<Case> cases = {
+        {"rows below current", [](FlexGrid* g) { g->setRows(3); }, 1, {}, 2, 2},
+        {"cols below current", [](FlexGrid* g) { g->setCols(2); }, 1, {}, 3, 1},
+        {"fixed rows over current", [](FlexGrid* g) { g->setFixedRows(4); }, 1, {"3,2*"}, 4, 2},
+        {"fixed cols over current, skipping a hidden column",
+         [](FlexGrid* g) { g->setColWidth(3, 0); g->setFixedCols(3); }, 1, {"3,2*"}, 3, 4},
+        {"remove current row", [](FlexGrid* g) { g->removeItem(3); }, 1, {}, 3, 2},
+        {"remove row above", [](FlexGrid* g) { g->removeItem(1); }, 1, {"3,2*"}, 3, 2},
+        {"insert at current row", [](FlexGrid* g) { g->addItem("new", 3); }, 1, {"3,2*"}, 3, 2},
+        {"remove row below", [](FlexGrid* g) { g->removeItem(5); }, 0, {}, 3, 2},
+        {"append", [](FlexGrid* g) { g->addItem("new"); }, 0, {}, 3, 2},
+        {"rows above current", [](FlexGrid* g) { g->setRows(5); }, 0, {}, 3, 2},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        host = std::make_unique<QWidget>();
+        grid = new FlexGrid(host.get());
+        fill(7, 5);
+        grid->setRowCol(3, 2);
+        LeaveLog log(grid);
+        QSignalSpy enter(grid, &FlexGrid::enterCell);
+        QObject::connect(grid, &FlexGrid::leaveCell, grid,
+                         [this] { grid->setText(grid->text() + "*"); });
+        tc.change(grid);
+        EXPECT_EQ(log.cells.size(), tc.leaves);
+        for (const auto& cell : log.cells)
+            EXPECT_EQ(cell, qMakePair(3, 2));
+        EXPECT_EQ(enter.count(), tc.leaves);
+        QStringList marked;
+        for (int r = 0; r < grid->rows(); ++r)
+            for (const QString& t : grid->rowTexts(r))
+                if (t.endsWith('*'))
+                    marked << t;
+        EXPECT_EQ(marked, tc.marked);
+        EXPECT_EQ(grid->row(), tc.row);
+        EXPECT_EQ(grid->col(), tc.col);
+    }
+}
+
+// A leaveCell() handler that changes the shape itself: one leaveCell(), no crash, and the
+// current cell ends inside the grid (or there is none).
+TEST_F(FlexGridTest, LeaveCellHandlerMayChangeTheShape) {
+    struct Case {
+        const char* name;
+        std::function<void(FlexGrid*)> inHandler;
+        std::function<void(FlexGrid*)> change;
+    };
+    const QList<Case> cases = {
+        {"rows to 0 while rows drop", [](FlexGrid* g) { g->setRows(0); },
+         [](FlexGrid* g) { g->setRows(3); }},
+        {"remove current while removing it", [](FlexGrid* g) { g->removeItem(g->row()); },
+         [](FlexGrid* g) { g->removeItem(4); }},
+        {"rows drop while moving", [](FlexGrid* g) { g->setRows(2); },
+         [](FlexGrid* g) { g->setRow(5); }},
+        {"rows to fixed while fixing", [](FlexGrid* g) { g->setRows(1); },
+         [](FlexGrid* g) { g->setFixedRows(5); }},
+        {"cols to 0 while cols drop", [](FlexGrid* g) { g->setCols(0); },
+         [](FlexGrid* g) { g->setCols(1); }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        host = std::make_unique<QWidget>();
+        grid = new FlexGrid(host.get());
+        fill(7, 5);
+        grid->setRowCol(4, 3);
+        int leaves = 0;
+        QObject::connect(grid, &FlexGrid::leaveCell, grid, [&] {
+            if (++leaves == 1)
+                tc.inHandler(grid);
+        });
+        tc.change(grid);
+        EXPECT_EQ(leaves, 1);
+        if (grid->hasCurrentCell()) {
+            EXPECT_LT(grid->row(), grid->rows());
+            EXPECT_LT(grid->col(), grid->cols());
+        }
+        EXPECT_FALSE(shot().isNull());
+        QTest::keyClick(grid, Qt::Key_Down);
+    }
+}
+
+// Texts longer than their cell, aligned either way, stay inside it.
+TEST_F(FlexGridTest, LongTextsStayInsideTheirCell) {
+    fill(3, 4);
+    for (int c = 0; c < 4; ++c)
+        grid->setColWidth(c, 900);
+    const QString longText = QString("会计分录序时薄").repeated(20);
+    grid->setTextMatrix(1, 1, "");
+    grid->setTextMatrix(1, 3, "");
+    grid->setTextMatrix(1, 2, longText);
+    grid->setRowCol(2, 0);
+    for (int alignment : {FlexGrid::AlignLeftCenter, FlexGrid::AlignRightCenter,
+                          FlexGrid::AlignCenterCenter}) {
+        grid->setCellAlignmentAt(1, 2, alignment);
+        const QImage image = shot();
+        for (int c : {1, 3}) {
+            const QRect cell = grid->cellRectAt(1, c);
+            for (int x = cell.left(); x < cell.right(); ++x)
+                ASSERT_EQ(image.pixelColor(x, cell.center().y()), grid->backColor())
+                    << "alignment " << alignment << ", column " << c;
+        }
+    }
 }
