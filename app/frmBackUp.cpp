@@ -180,13 +180,17 @@ frmBackUp::frmBackUp(QWidget* parent)
     : FolderCopyDialog(QStringLiteral("数据备份"), QStringLiteral("请登记数据备份的目标盘及目录"),
                        QStringLiteral("开始备份"), parent) {}
 
-void frmBackUp::Start() {
+std::optional<QString> FolderCopyDialog::booksFileInChosenFolder() const {
     const QString folder = txtPath()->text();
     if (const QString error = BackupRestore::FolderError(folder); !error.isEmpty()) {
         reportError(error);
-        return;
+        return std::nullopt;
     }
-    const QString target = BackupRestore::FileInFolder(folder, modMain::gDbName);
-    if (copyWithDialogs(modMain::gDbName, target, true))
+    return BackupRestore::FileInFolder(folder, modMain::gDbName);
+}
+
+void frmBackUp::Start() {
+    const std::optional<QString> target = booksFileInChosenFolder();
+    if (target && copyWithDialogs(modMain::gDbName, *target, true))
         forms::msgBox(QStringLiteral("备份完成，请妥善保存备份数据！"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The backup dialog, and the folder-browsing frame it shares with the restore dialog.
 #include <QDialog>
+#include <optional>
 
 class QFileSystemModel;
 class QLabel;
@@ -38,6 +39,9 @@ protected:
     // and an error message; true when the file was copied.
     bool copyWithDialogs(const QString& source, const QString& target, bool askReplace);
     static void reportError(const QString& description);
+    // The books' file name in the chosen folder; nothing (after reporting why) when the folder
+    // cannot be used.
+    std::optional<QString> booksFileInChosenFolder() const;
     void showEvent(QShowEvent* event) override;
 
 private:

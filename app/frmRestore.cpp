@@ -26,12 +26,10 @@ frmRestore::frmRestore(QWidget* parent)
                        QStringLiteral("开始恢复"), parent) {}
 
 void frmRestore::Start() {
-    const QString folder = txtPath()->text();
-    if (const QString error = BackupRestore::FolderError(folder); !error.isEmpty()) {
-        reportError(error);
+    const std::optional<QString> chosen = booksFileInChosenFolder();
+    if (!chosen)
         return;
-    }
-    const QString source = BackupRestore::FileInFolder(folder, modMain::gDbName);
+    const QString source = *chosen;
     const QString target = modMain::gDbName;
     if (!QFileInfo(source).isFile()) {
         reportError(QStringLiteral("Cannot find the file \"%1\".").arg(source));

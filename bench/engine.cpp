@@ -227,5 +227,3 @@ void BM_DeleteLoop30k(benchmark::State& state) {
 BENCHMARK(BM_DeleteLoop30k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

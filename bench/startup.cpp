@@ -49,45 +49,32 @@ void openLoginData(QComboBox& names) {
     benchmark::DoNotOptimize(status.IniInfo());
 }
 
+// Main's steps up to the filled login list: splash, start-up log entry, hidden main window,
+// connection, status row and users.
+void runStartupToLogin(benchmark::State& state) {
+    ProgramFolder folder;
+    for (auto _ : state) {
+        auto* splash = new frmSplash;
+        splash->Display();
+        modMain::gErrorLog().ErrorLog(QStringLiteral("Quorvex2000 Application Started"), CError::kInformation);
+        auto main = std::make_unique<frmMain>();
+        QComboBox names;
+        openLoginData(names);
+        benchmark::DoNotOptimize(names.count());
+        state.PauseTiming();
+        modMain::ReleaseDatabase();
+        delete splash;
+        main.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The first start of a process also checks the workgroup and database passwords against their
 // hashes (later opens in the same process find them already checked): one sample, so run first.
-void BM_FirstStartupToLogin(benchmark::State& state) {
-    ProgramFolder folder;
-    for (auto _ : state) {
-        auto* splash = new frmSplash;
-        splash->Display();
-        modMain::gErrorLog().ErrorLog(QStringLiteral("Quorvex2000 Application Started"), CError::kInformation);
-        auto main = std::make_unique<frmMain>();
-        QComboBox names;
-        openLoginData(names);
-        benchmark::DoNotOptimize(names.count());
-        state.PauseTiming();
-        modMain::ReleaseDatabase();
-        delete splash;
-        main.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_FirstStartupToLogin(benchmark::State& state) { runStartupToLogin(state); }
 BENCHMARK(BM_FirstStartupToLogin)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_StartupToLogin(benchmark::State& state) {
-    ProgramFolder folder;
-    for (auto _ : state) {
-        auto* splash = new frmSplash;
-        splash->Display();
-        modMain::gErrorLog().ErrorLog(QStringLiteral("Quorvex2000 Application Started"), CError::kInformation);
-        auto main = std::make_unique<frmMain>();
-        QComboBox names;
-        openLoginData(names);
-        benchmark::DoNotOptimize(names.count());
-
-        state.PauseTiming();
-        modMain::ReleaseDatabase();
-        delete splash;
-        main.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_StartupToLogin(benchmark::State& state) { runStartupToLogin(state); }
 BENCHMARK(BM_StartupToLogin)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowHidden(benchmark::State& state) {
@@ -109,15 +96,3 @@ void BM_ConnectionStatusAndUsers(benchmark::State& state) {
 BENCHMARK(BM_ConnectionStatusAndUsers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
