@@ -1,14 +1,10 @@
 #include "app/Cinformation.h"
 
-#include "app/CDatabase.h"
 #include "app/modFunction.h"
-#include "app/modMain.h"
 
-Cinformation::Cinformation() {
+Cinformation::Cinformation(engine::Database db) {
     try {
-        CDatabase* database = modMain::gDatabase();
-        rs_ = (database ? database->db() : engine::Database())
-                  .openRecordset(QStringLiteral("select * from Status"));
+        rs_ = db.openRecordset(QStringLiteral("select * from Status"));
     } catch (const NumberedError& e) {
         throw NumberedError(kCreateError, QStringLiteral("Cinformation::initialize"), e.description());
     }

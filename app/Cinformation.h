@@ -1,6 +1,6 @@
 #pragma once
-// The account-set status record (the one row of Status), read and written through the shared
-// connection. It never releases that connection: its caller does.
+// The account-set status record (the one row of Status), read and written through the connection
+// it is given. It never closes that connection: its caller does.
 #include "platform/engine/Engine.h"
 
 #include <QString>
@@ -9,8 +9,9 @@ class Cinformation {
 public:
     static constexpr qint64 kCreateError = kObjectErrorBase + 2513;  // 0x800409D1
 
-    // Loads the first Status row. Raises kCreateError when the row set cannot be opened.
-    Cinformation();
+    // Loads the first Status row. Raises kCreateError when the row set cannot be opened (a null or
+    // closed connection among the causes).
+    explicit Cinformation(engine::Database db);
     ~Cinformation();
     Cinformation(const Cinformation&) = delete;
     Cinformation& operator=(const Cinformation&) = delete;

@@ -35,6 +35,11 @@ CDatabase& OpenDatabase() {
     return database;
 }
 
+engine::Database SharedDb() {
+    CDatabase* database = gDatabase();
+    return database ? database->db() : engine::Database();
+}
+
 void ReleaseDatabase() { gDatabaseSlot().reset(); }
 
 CError& gErrorLog() {

@@ -1,5 +1,7 @@
 #pragma once
 // The shared state of the program and its start-up module.
+#include "platform/engine/Engine.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -34,6 +36,9 @@ CDatabase* gDatabase();
 CDatabase& NewDatabase();
 // A new shared connection with the ledger database gDbName open (raises the open error).
 CDatabase& OpenDatabase();
+// The shared connection's database; a null handle (whose use raises an engine error) when none
+// is held.
+engine::Database SharedDb();
 // Releases the shared connection; does nothing when none is held.
 void ReleaseDatabase();
 

@@ -144,7 +144,7 @@ bool frmLogin::load() {
     steps([&] {
         holdsConnection_ = true;
         modMain::OpenDatabase();
-    })([&] { status_ = std::make_unique<Cinformation>(); })([&] { users_ = std::make_unique<CLoginUser>(); });
+    })([&] { status_ = std::make_unique<Cinformation>(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
     if (steps.reportFailure()) {
         release();
         return false;

@@ -107,7 +107,7 @@ TEST(Status, LoadsTheSuppliedRowAndSavesAllNineFields) {
     TempProgramFolder folder;
     openShared();
     {
-        Cinformation info;
+        Cinformation info(modMain::SharedDb());
         EXPECT_FALSE(info.IniInfo());
         EXPECT_EQ(info.Company(), "Corvath Revenue Bureau");
         info.setCompany("  north   desk  ");
@@ -121,7 +121,7 @@ TEST(Status, LoadsTheSuppliedRowAndSavesAllNineFields) {
     // Dropping the status object leaves the shared connection with its holder.
     ASSERT_NE(modMain::gDatabase(), nullptr);
     EXPECT_TRUE(modMain::gDatabase()->db().isOpen());
-    Cinformation again;
+    Cinformation again(modMain::SharedDb());
     EXPECT_EQ(again.Company(), "North   Desk");
     EXPECT_EQ(again.Year(), "2026");
     EXPECT_EQ(again.Month(), "3");
@@ -134,7 +134,7 @@ TEST(Status, NullFlagStopsLoadingAndLoadingNeverTrims) {
     auto db = modMain::gDatabase()->db();
     db.execute("update Status set Year = ' 2027', IniInfo = 1, IsHsxm = NULL, IsHssl = 1, IsCompany = 1");
     {
-        Cinformation info;
+        Cinformation info(modMain::SharedDb());
         EXPECT_EQ(info.Year(), " 2027");
         EXPECT_TRUE(info.IniInfo());
         EXPECT_FALSE(info.IsHsxm());
@@ -153,13 +153,13 @@ TEST(Status, EmptyTableLoadsDefaultsAndNoConnectionFailsCreation) {
     openShared();
     modMain::gDatabase()->db().execute("delete from Status");
     {
-        Cinformation info;
+        Cinformation info(modMain::SharedDb());
         EXPECT_EQ(info.Year(), "");
         EXPECT_FALSE(info.IniInfo());
     }
     modMain::ReleaseDatabase();
     try {
-        Cinformation info;
+        Cinformation info(modMain::SharedDb());
         FAIL();
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 0x800409D1LL);

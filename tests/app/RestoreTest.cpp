@@ -63,7 +63,7 @@ protected:
         modMain::NewDatabase().setDbName(modMain::gDbName);
         QString value;
         {
-            Cinformation info;
+            Cinformation info(modMain::SharedDb());
             value = info.Company();
         }
         modMain::ReleaseDatabase();
@@ -72,7 +72,7 @@ protected:
     void setCompany(const QString& value) {
         modMain::NewDatabase().setDbName(modMain::gDbName);
         {
-            Cinformation info;
+            Cinformation info(modMain::SharedDb());
             info.setCompany(value);
             info.Save();
         }

@@ -1,0 +1,35 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file of a core library includes a header it may not: a header of Qt Widgets, Qt Gui
+# or Qt PrintSupport, or a header of the project that does not belong to a core library (windows,
+# message boxes, modMain's globals).
+#
+# Run as: cmake -DFILES=a.cpp;b.h -DALLOWED=<project headers of core libraries>
+#              -DFORBIDDEN_QT=<Qt header names> -DSOURCE_DIR=<top> [-DSTAMP=<file>] -P CheckCoreIncludes.cmake
+if(LIST_FILE)
+  include(${LIST_FILE})
+endif()
+set(bad "")
+foreach(file IN LISTS FILES)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      set(header "${CMAKE_MATCH_1}")
+      get_filename_component(name "${header}" NAME)
+      if(header MATCHES "^Qt(Widgets|Gui|PrintSupport|OpenGL|Test)/" OR name IN_LIST FORBIDDEN_QT)
+        list(APPEND bad "${file}: ${header}")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(header "${CMAKE_MATCH_1}")
+      if(EXISTS "${SOURCE_DIR}/${header}" AND NOT header IN_LIST ALLOWED)
+        list(APPEND bad "${file}: ${header}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "A core file includes a window, widget or global-state header:\n  ${text}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

@@ -1,0 +1,2 @@
+// A core file may not draw: the guard must refuse this include.
+#include <QWidget>
