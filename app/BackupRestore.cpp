@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace BackupRestore {
@@ -29,29 +30,12 @@ QString FileInFolder(const QString& folder, const QString& dbName) {
     return path + QFileInfo(dbName).fileName();
 }
 
+engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword) {
+    return engine::checkLedgerFile(path, databasePassword, LedgerTables());
+}
+
 bool IsLedgerFile(const QString& path, const QString& databasePassword) {
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        engine::Database db = engine::DBEngine::defaultWorkspace().openDatabase(
-            path, true, false, QStringLiteral(";PWD=") + databasePassword);
-        bool complete = true;
-        for (const QString& table : LedgerTables()) {
-            try {
-                // The names are our own constants; no outside text reaches the statement.
-                engine::Recordset rs =
-                    db.openRecordset(QStringLiteral("select * from %1 where 1=0").arg(table));
-                rs.close();
-            } catch (const NumberedError&) {
-                complete = false;
-                break;
-            }
-        }
-        db.close();
-        return complete;
-    } catch (const NumberedError&) {
-        return false;
-    }
+    return CheckLedgerFile(path, databasePassword).ok();
 }
 
 bool IsInUse(const QString& path, const QString& databasePassword) {
@@ -65,22 +49,91 @@ bool IsInUse(const QString& path, const QString& databasePassword) {
     }
 }
 
-Result CopyWithReplace(const QString& source, const QString& target, const AskReplace& askReplace,
-                       const forms::CopyProgress& progress) {
-    if (!QFileInfo(source).isFile())
-        return {Status::Failed, QStringLiteral("Cannot find the file \"%1\".").arg(source)};
-    const QFileInfo existing(target);
-    if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
-        return {Status::Failed, QStringLiteral("The source and the target are the same file.")};
-    if (existing.exists() && !(askReplace && askReplace()))
-        return {Status::Declined, QString()};
-    const forms::CopyResult copied = forms::copyFileAtomically(source, target, progress);
+namespace {
+
+Result resultOf(const forms::CopyResult& copied) {
     switch (copied.status) {
     case forms::CopyStatus::Copied: return {Status::Copied, QString()};
     case forms::CopyStatus::Cancelled: return {Status::Cancelled, QString()};
     case forms::CopyStatus::Failed: break;
     }
     return {Status::Failed, copied.error};
+}
+
+forms::CopyCheck ledgerCheck(const QString& databasePassword) {
+    return [databasePassword](const QString& path) {
+        const engine::FileCheck check = CheckLedgerFile(path, databasePassword);
+        if (check.ok())
+            return QString();
+        return check.detail.isEmpty() ? QStringLiteral("It is not a ledger database.") : check.detail;
+    };
+}
+
+// Why `source` cannot be copied to `target`, or the answer Declined; nothing when it may go on.
+std::optional<Result> refusal(const QString& source, const QString& target, const AskReplace& askReplace) {
+    if (!QFileInfo(source).isFile())
+        return Result{Status::Failed, QStringLiteral("Cannot find the file \"%1\".").arg(source)};
+    const QFileInfo existing(target);
+    if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return Result{Status::Failed, QStringLiteral("The source and the target are the same file.")};
+    if (existing.exists() && !(askReplace && askReplace()))
+        return Result{Status::Declined, QString()};
+    return std::nullopt;
+}
+
+// The content of the copy for `target`, made page by page through `db`.
+forms::FileFiller pagesOf(const engine::Database& db, const QString& target, const forms::CopyProgress& progress) {
+    return [db, target, progress](const QString& path) -> forms::CopyResult {
+        try {
+            if (!engine::backupDatabase(db, path, progress))
+                return {forms::CopyStatus::Cancelled, QString()};
+            return {forms::CopyStatus::Copied, QString()};
+        } catch (const NumberedError& e) {
+            // The user knows the copy by its name, not by the temporary one it is made under.
+            return {forms::CopyStatus::Failed, QString(e.description()).replace(path, target)};
+        }
+    };
+}
+
+}  // namespace
+
+Result CopyWithReplace(const QString& source, const QString& target, const AskReplace& askReplace,
+                       const forms::CopyProgress& progress,
+                       const std::optional<QString>& databasePassword) {
+    if (const std::optional<Result> refused = refusal(source, target, askReplace))
+        return *refused;
+    return resultOf(forms::copyFileAtomically(source, target, progress,
+                                              databasePassword ? ledgerCheck(*databasePassword)
+                                                               : forms::CopyCheck()));
+}
+
+Result Backup(const QString& books, const QString& target, const QString& databasePassword,
+              const engine::Database& open, const AskReplace& askReplace,
+              const forms::CopyProgress& progress) {
+    const bool held = open.isOpen() &&
+                      QFileInfo(open.name()).canonicalFilePath() == QFileInfo(books).canonicalFilePath();
+    // Known before the question, so that nobody answers it in vain.
+    if (held && open.inTransaction())
+        return {Status::Failed, QStringLiteral("The books are being changed; make the backup once the change is over.")};
+    if (const std::optional<Result> refused = refusal(books, target, askReplace))
+        return *refused;
+    const forms::CopyCheck check = ledgerCheck(databasePassword);
+    const QFileDevice::Permissions permissions = QFile::permissions(books);
+    if (held)
+        return resultOf(forms::writeFileAtomically(target, pagesOf(open, target, progress), permissions, check));
+    // With no journal, the file on disk is the last commit.
+    if (!QFileInfo::exists(books + QStringLiteral("-journal")))
+        return resultOf(forms::copyFileAtomically(books, target, progress, check));
+    try {
+        engine::Database own = engine::DBEngine::defaultWorkspace().openDatabase(
+            books, true, false, QStringLiteral(";PWD=") + databasePassword);
+        const Result result =
+            resultOf(forms::writeFileAtomically(target, pagesOf(own, target, progress), permissions, check));
+        own.close();
+        return result;
+    } catch (const NumberedError& e) {
+        return {Status::Failed, e.description()};
+    }
 }
 
 }  // namespace BackupRestore

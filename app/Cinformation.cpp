@@ -35,10 +35,11 @@ void Cinformation::LoadStatus() {
         bool* flags[] = {&iniInfo_, &isHsxm_, &isHssl_, &isCompany_};
         const char* names[] = {"IniInfo", "IsHsxm", "IsHssl", "IsCompany"};
         for (int i = 0; i < 4; ++i) {
-            const QVariant v = rs_.value(QString::fromLatin1(names[i]));
-            if (!v.isValid() || v.isNull())
+            const QString name = QString::fromLatin1(names[i]);
+            // A flag that is neither yes nor no (text, 2) raises, so it never enables anything.
+            if (rs_.value(name).isNull())
                 return;
-            *flags[i] = v.toBool();
+            *flags[i] = rs_.flag(name);
         }
     } catch (const NumberedError&) {
     }

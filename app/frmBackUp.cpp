@@ -2,6 +2,7 @@
 
 #include "app/AppErrors.h"
 #include "app/BackupRestore.h"
+#include "app/InstallationSettings.h"
 #include "app/modMain.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
@@ -141,8 +142,7 @@ void FolderCopyDialog::reportError(const QString& description) {
     ShowAppError(description);
 }
 
-bool FolderCopyDialog::copyWithDialogs(const QString& source, const QString& target,
-                                       bool askReplace) {
+bool FolderCopyDialog::copyWithDialogs(const Copy& copy, bool askReplace) {
     const BackupRestore::AskReplace ask = [askReplace] {
         return !askReplace ||
                forms::msgBox(QStringLiteral("文件已存在，是否替换？"), forms::Icon::Question,
@@ -165,7 +165,7 @@ bool FolderCopyDialog::copyWithDialogs(const QString& source, const QString& tar
         progressDialog->setValue(static_cast<int>(done * 1000 / total));
         return !progressDialog->wasCanceled();
     };
-    const BackupRestore::Result result = BackupRestore::CopyWithReplace(source, target, ask, progress);
+    const BackupRestore::Result result = copy(ask, progress);
     progressDialog.reset();
     switch (result.status) {
     case BackupRestore::Status::Copied: return true;
@@ -191,6 +191,13 @@ std::optional<QString> FolderCopyDialog::booksFileInChosenFolder() const {
 
 void frmBackUp::Start() {
     const std::optional<QString> target = booksFileInChosenFolder();
-    if (target && copyWithDialogs(modMain::gDbName, *target, true))
+    if (!target)
+        return;
+    const QString password = InstallationSettings::load(modMain::ProgramFolder()).databasePassword;
+    const engine::Database open = modMain::SharedDb();
+    const auto backup = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {
+        return BackupRestore::Backup(modMain::gDbName, *target, password, open, ask, progress);
+    };
+    if (copyWithDialogs(backup, true))
         forms::msgBox(QStringLiteral("备份完成，请妥善保存备份数据！"));
 }

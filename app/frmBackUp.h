@@ -1,6 +1,9 @@
 #pragma once
 // The backup dialog, and the folder-browsing frame it shares with the restore dialog.
+#include "app/BackupRestore.h"
+
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QFileSystemModel;
@@ -35,9 +38,11 @@ protected:
     // The copy of button 0.
     virtual void Start() = 0;
 
-    // Copies with the replace question (when `askReplace`), a progress dialog for large files
-    // and an error message; true when the file was copied.
-    bool copyWithDialogs(const QString& source, const QString& target, bool askReplace);
+    // Runs `copy` with the replace question (when `askReplace`), a progress dialog for large
+    // files and an error message; true when the file was copied.
+    using Copy = std::function<BackupRestore::Result(const BackupRestore::AskReplace&,
+                                                     const forms::CopyProgress&)>;
+    bool copyWithDialogs(const Copy& copy, bool askReplace);
     static void reportError(const QString& description);
     // The books' file name in the chosen folder; nothing (after reporting why) when the folder
     // cannot be used.

@@ -525,6 +525,19 @@ void frmMain::VisibleMenu() {
         menu->menuAction()->setVisible(true);
 }
 
+void frmMain::RefreshFromState() {
+    using namespace modMain;
+    if (gIniInfo) {
+        SetPanelText(QStringLiteral("month"),
+                     gYear.trimmed() + QStringLiteral("年") + gMonth.trimmed() + QStringLiteral("期"));
+        VisibleMenu();
+    } else {
+        SetPanelText(QStringLiteral("month"), QString());
+        HideMenu();
+    }
+    SetPanelText(QStringLiteral("user"), gUserName);
+}
+
 void frmMain::SetPanelText(const QString& key, const QString& text) {
     if (QLabel* label = panels_.value(key))
         label->setText(text);

@@ -42,6 +42,10 @@ public:
     Q_INVOKABLE void HideMenu();
     Q_INVOKABLE void VisibleMenu();
 
+    // Shows the state of the books the operator logged into: the period and operator panels,
+    // and the account menus only while the account set is enabled.
+    void RefreshFromState();
+
     // Status-bar panels by key: "status", "date", "time", "month", "user".
     void SetPanelText(const QString& key, const QString& text);
     QString PanelText(const QString& key) const;

@@ -3,6 +3,7 @@
 #include "app/BackupRestore.h"
 #include "app/InstallationSettings.h"
 #include "app/WindowRegistry.h"
+#include "app/frmMain.h"
 #include "app/modMain.h"
 #include "platform/forms/MessageBox.h"
 
@@ -41,7 +42,8 @@ void frmRestore::Start() {
         return;
     }
     const QString password = InstallationSettings::load(modMain::ProgramFolder()).databasePassword;
-    // A foreign or damaged file never reaches the books.
+    // A foreign or damaged file never reaches the books; the check writes nothing, so a backup
+    // on read-only media is taken as well.
     if (!BackupRestore::IsLedgerFile(source, password)) {
         forms::msgBox(QStringLiteral("所选文件不是有效的帐套数据文件！"), forms::Icon::Information);
         return;
@@ -60,7 +62,11 @@ void frmRestore::Start() {
         reportError(QStringLiteral("The ledger database is still in use."));
         return;
     }
-    if (!copyWithDialogs(source, target, false))
+    const auto copy = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {
+        // Checked again as copied, so that what replaces the books is what was checked.
+        return BackupRestore::CopyWithReplace(source, target, ask, progress, password);
+    };
+    if (!copyWithDialogs(copy, false))
         return;
     forms::msgBox(QStringLiteral("恢复完成，请核对有关份数据！"));
     loginAgain();
@@ -93,4 +99,7 @@ void frmRestore::loginAgain() {
     }
     if (!modMain::gLoggedIn)
         modMain::EndNow();
+    // The login read the restored books' period and state; the frame still shows the old ones.
+    if (auto* main = qobject_cast<frmMain*>(modMain::gMainForm))
+        main->RefreshFromState();
 }

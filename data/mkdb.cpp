@@ -7,14 +7,13 @@
 // A file that exists is kept unless --replace is given; a replaced file is built beside it and
 // renamed over it, so a failed build leaves the old one as it was.
 #include "app/InstallationSettings.h"
+#include "app/SqlScripts.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/SqlText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cstdio>
 #include <functional>
 
@@ -60,18 +59,6 @@ bool parse(const QStringList& args, Options& o) {
     return !o.out.isEmpty() && !o.schema.isEmpty() && !o.content.isEmpty();
 }
 
-QString readScript(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(qPrintable(QStringLiteral("cannot read %1: %2").arg(path, f.errorString())));
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        throw std::runtime_error(qPrintable(QStringLiteral("%1 is not UTF-8 text").arg(path)));
-    return text;
-}
-
 // Builds `path` through `make`, which writes a new file at the path it is given.
 // Returns false when the file exists and is kept.
 bool build(const QString& path, bool replace, const std::function<void(const QString&)>& make) {
@@ -95,29 +82,6 @@ bool build(const QString& path, bool replace, const std::function<void(const QSt
     return true;
 }
 
-struct Script {
-    QString name;
-    QStringList statements;
-};
-
-void runScripts(engine::Database& db, const QList<Script>& scripts) {
-    engine::Transaction transaction(db);
-    for (const Script& script : scripts) {
-        for (int i = 0; i < script.statements.size(); ++i) {
-            try {
-                db.execute(script.statements[i]);
-            } catch (const NumberedError& e) {
-                throw NumberedError(e.number(), e.source(),
-                                    QStringLiteral("%1, statement %2: %3")
-                                        .arg(QFileInfo(script.name).fileName())
-                                        .arg(i + 1)
-                                        .arg(e.description()));
-            }
-        }
-    }
-    transaction.commit();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,9 +102,9 @@ int main(int argc, char** argv) {
         }
         engine::setHashCost(o.minimumCost || settings.minimumHashCost ? engine::HashCost::Minimum
                                                                        : engine::HashCost::Interactive);
-        const QList<Script> scripts = {
-            {o.schema, engine::sqltext::splitScript(readScript(o.schema))},
-            {o.content, engine::sqltext::splitScript(readScript(o.content))},
+        const QList<SqlScript> scripts = {
+            ReadSqlScript(o.schema),
+            ReadSqlScript(o.content),
         };
         const QDir dir(o.out);
 
@@ -153,7 +117,7 @@ int main(int argc, char** argv) {
         const QString ledger = dir.filePath(QStringLiteral("samples.mdb"));
         if (build(ledger, o.replace, [&](const QString& path) {
                 engine::Database db = engine::createDatabase(path, settings.databasePassword);
-                runScripts(db, scripts);
+                RunSqlScripts(db, scripts);
                 db.close();
             }))
             say(QStringLiteral("made %1 (%2 schema and %3 content statements)")

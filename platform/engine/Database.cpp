@@ -229,6 +229,13 @@ std::shared_ptr<TableInfo> DatabaseImpl::table(const QString& name, const char* 
     return info->exists ? info : nullptr;
 }
 
+// After a write failed (disk full), SQLite may have given up rolling back: the file then holds
+// part of the transaction beside a hot journal, and a copy of the file alone would be damaged.
+// The next read plays the journal back.
+void DatabaseImpl::settleFile() {
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+}
+
 void DatabaseImpl::close() {
     if (closed)
         return;
@@ -239,6 +246,11 @@ void DatabaseImpl::close() {
     statements.clear();
     tables.clear();
     plans.clear();
+    // Not left to SQLite's close, which does not roll back once a write has failed: the file
+    // alone must always be consistent.
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    settleFile();
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -259,6 +271,7 @@ int Database::execute(const QString& sql, const QVariantList& params) {
     if (d.transLost) {
         if (rollingBack) {  // what SQLite did already
             d.inTrans = d.transLost = false;
+            d.settleFile();
             return 0;
         }
         d.requireWritable(src);
@@ -274,6 +287,10 @@ int Database::execute(const QString& sql, const QVariantList& params) {
         if (!sqlite3_stmt_readonly(l.st()) || other)
             d.requireWritable(src);
         bindParams(d, l.st(), params, src);
+        if (!writes.isEmpty())
+            beforeWrite(src);
+        if (plan.commit && d.inTrans)
+            beforeCommit(src);
         while ((rc = sqlite3_step(l.st())) == SQLITE_ROW) {
         }
         if (rc == SQLITE_DONE && !writes.isEmpty())
@@ -312,12 +329,14 @@ void Database::commitTrans() {
     DatabaseImpl& d = liveDatabase(impl_, src);
     if (d.transLost) {
         d.inTrans = d.transLost = false;
+        d.settleFile();
         fail(engine_error::TransactionError, src, QStringLiteral("The transaction was rolled back after an error."));
     }
     if (!d.inTrans || sqlite3_get_autocommit(d.db)) {
         d.inTrans = false;
         fail(engine_error::TransactionError, src, QStringLiteral("Commit without a transaction."));
     }
+    beforeCommit(src);
     const int rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         d.failed(rc, src, QStringLiteral("The transaction cannot be committed"));
@@ -331,6 +350,7 @@ void Database::rollback() {
         fail(engine_error::TransactionError, src, QStringLiteral("Rollback without a transaction."));
     if (d.transLost) {  // SQLite rolled back already: the outcome is the one asked for
         d.inTrans = d.transLost = false;
+        d.settleFile();
         return;
     }
     if (!sqlite3_get_autocommit(d.db))

@@ -10,11 +10,15 @@
 // Writes are converted to the column's declared type (a double into a CURRENCY column is rounded
 // to four decimals; text that is not a value of the type raises TypeMismatch). A CURRENCY column
 // holding anything but a whole count of ten-thousandths (a fraction, text, written by someone
-// else) raises TypeMismatch when read, never a wrong amount.
+// else), or a BOOLEAN column holding anything but 0 or 1 (text, 2, -1, a real), raises
+// TypeMismatch naming the field when read, never a wrong amount or answer.
 // A CURRENCY column stores Money::raw() as an integer. An expression has no declared type and
 // reads by what SQLite holds, so sum(jf_je) gives the raw count of ten-thousandths as qlonglong
-// (Money::fromRaw makes it an amount). Parameters bind Money as that raw integer, bool as 0/1,
-// QDate as ISO text "YYYY-MM-DD": compare money columns with Money, not with doubles.
+// (Money::fromRaw makes it an amount; Recordset::money does it). Parameters bind Money as that
+// raw integer (Money converts to QVariant by itself: {amount, code}), bool as 0/1, QDate as ISO
+// text "YYYY-MM-DD": compare money columns with Money, not with doubles.
+// Typed reads (Recordset::money, integer, flag) give the value of one type or raise TypeMismatch
+// naming the field: never 0 for a field of another type. Null reads as 0 or false on purpose.
 // Text reads: Money as plain decimal text, QDate as ISO text, bool as "True"/"False".
 //
 // Every value from outside is bound as a parameter ("?" placeholders), never pasted into SQL text.
@@ -68,13 +72,15 @@ public:
     // go, a changed key is undone). When SQLite rolls a transaction back by itself after an error
     // (disk full), it stays open for the caller: every write raises TransactionError, and so does
     // commitTrans, until rollback. inTransaction() is true from beginTrans to commit or rollback.
-    // See also Transaction below.
+    // See also Transaction below; FailurePlan (FailureInjection.h) makes a chosen write fail in tests.
     void beginTrans();
     void commitTrans();
     void rollback();
     bool inTransaction() const;
 
-    // Closes the file and every record set taken from it. Closing twice does nothing.
+    // Closes the file and every record set taken from it; a transaction still open is rolled
+    // back first, even after a failed write, so that the file alone (without its journal) always
+    // holds the last commit. Closing twice does nothing. The last handle going closes too.
     void close();
 
     bool operator==(const Database& other) const { return impl_ == other.impl_; }
@@ -83,6 +89,7 @@ private:
     friend class Workspace;
     friend class Recordset;
     friend Database createDatabase(const QString&, const QString&);
+    friend struct DatabaseAccess;  // the engine's own files (Files.h) reach the connection
     explicit Database(std::shared_ptr<DatabaseImpl> impl) : impl_(std::move(impl)) {}
     std::shared_ptr<DatabaseImpl> impl_;
 };
@@ -122,10 +129,15 @@ public:
     void setBookmark(Bookmark mark);
     Bookmark lastModified() const;  // the row last written by update() or added by addNew()
 
-    // Read only sets raise NotUpdatable. While an edit or addition is pending, reads show its
-    // values. update() writes the row and reads it back (defaults, engine-assigned keys); an added
-    // row goes last and the current row stays where it was. A changed key raises DuplicateKey
-    // when taken; the pending edit then stays until cancelUpdate().
+    // Read only sets raise NotUpdatable. edit() reads the row again when its table changed since
+    // it was read, and the row then reads as at edit(), with the values set over it, until
+    // update(). update() writes only the fields set and leaves the row reading as the table holds
+    // it (what others wrote to the other fields, defaults, engine-assigned keys); an added row
+    // goes last and the current row stays where it was. A read-modify-write never loses another's
+    // change: when another record set or execute() changed a field this edit sets after edit(),
+    // update() writes nothing, drops the edit and raises WriteConflict (edit again and recompute).
+    // A changed key raises DuplicateKey when taken; the pending edit then stays until
+    // cancelUpdate().
     void edit();
     void addNew();
     void update();
@@ -141,8 +153,13 @@ public:
     QVariant value(int index) const;
     // A Null field gives empty text.
     QString text(const QString& field) const;
+    // CURRENCY, or an expression holding an integer count of ten-thousandths (sum(jf_je)).
+    Money money(const QString& field) const;
+    // INTEGER, or an expression holding an integer (count(*)).
+    qint64 integer(const QString& field) const;
+    // BOOLEAN, or an expression, holding 0 or 1.
+    bool flag(const QString& field) const;
     void setValue(const QString& field, const QVariant& value);
-    void setValue(const QString& field, Money value) { setValue(field, QVariant::fromValue(value)); }
 
     void close();
 

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -23,6 +24,21 @@ namespace impl {
 [[noreturn]] void failSql(sqlite3* db, int rc, const char* source, const QString& what);
 void exec(sqlite3* db, const char* sql, const char* source, const QString& what);
 
+// ---- failure plans of the tests (FailureInjection.cpp) -----------------------------------
+
+extern std::atomic<bool> gFailurePlanArmed;
+void plannedWrite(const char* source);
+void plannedCommit(const char* source);
+// Called just before a write or commit reaches SQLite: nothing is applied when it raises.
+inline void beforeWrite(const char* source) {
+    if (gFailurePlanArmed.load(std::memory_order_relaxed)) [[unlikely]]
+        plannedWrite(source);
+}
+inline void beforeCommit(const char* source) {
+    if (gFailurePlanArmed.load(std::memory_order_relaxed)) [[unlikely]]
+        plannedCommit(source);
+}
+
 // ---- values (Values.cpp) -----------------------------------------------------------------
 
 // What a column's declared type makes of the values written to and read from it.
@@ -31,7 +47,10 @@ enum class Kind : quint8 { Any, Currency, Bool, Date, Integer, Real, Text, Blob 
 Kind kindOf(const char* declared);
 QVariant paramStorage(const QVariant& v, const char* source);
 QVariant toStorage(const QVariant& v, Kind kind, const char* source, const QString& field);
-QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field);
+QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field, const char* source = "Recordset::value");
+Money moneyOf(const QVariant& raw, Kind kind, const QString& field, const char* source);
+qint64 integerOf(const QVariant& raw, Kind kind, const QString& field, const char* source);
+bool flagOf(const QVariant& raw, Kind kind, const QString& field, const char* source);
 QString textOf(const QVariant& v);
 bool sameStorage(const QVariant& a, const QVariant& b);
 QByteArray findKey(const QVariant& v, Kind kind);
@@ -114,6 +133,7 @@ struct Plan {
     sqltext::EngineSql rewrite;
     sqltext::SelectShape shape;
     bool rollback = false;  // a ROLLBACK statement
+    bool commit = false;    // a COMMIT (or END) statement
 };
 
 }  // namespace impl
@@ -208,11 +228,13 @@ struct DatabaseImpl {
         p.shape = sqltext::analyseSelect(p.engineSql);
         const auto tokens = sqltext::tokenize(p.engineSql);
         p.rollback = !tokens.empty() && tokens[0].isWord(p.engineSql, "ROLLBACK");
+        p.commit = !tokens.empty() && (tokens[0].isWord(p.engineSql, "COMMIT") || tokens[0].isWord(p.engineSql, "END"));
         plans.insert(sql, p);
         return p;
     }
 
     Lease prepare(const QString& sql, const char* source);
+    void settleFile();
     std::shared_ptr<TableInfo> table(const QString& name, const char* source);
     void loadTable(TableInfo& info, const QString& name, const char* source);
 

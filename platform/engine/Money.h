@@ -1,6 +1,7 @@
 #pragma once
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     static std::optional<Money> fromDecimalText(const QString& text);
 
     constexpr int64_t raw() const { return raw_; }
+    // So that an amount goes straight into a parameter list or setValue; the engine binds it as raw().
+    operator QVariant() const;
     double toDouble() const { return double(raw_) / double(kScale); }
     constexpr bool isZero() const { return raw_ == 0; }
     constexpr bool isNegative() const { return raw_ < 0; }
@@ -44,3 +47,5 @@ private:
 };
 
 Q_DECLARE_METATYPE(Money)
+
+inline Money::operator QVariant() const { return QVariant::fromValue(*this); }

@@ -43,4 +43,5 @@ constexpr qint64 NotADatabase = 3343;      // damaged or foreign file
 constexpr qint64 ObjectClosed = 3420;      // the database or record set was closed
 constexpr qint64 IoError = 3051;           // the file cannot be read or written
 constexpr qint64 TransactionError = 3034;  // commit or rollback without a transaction
+constexpr qint64 WriteConflict = 3197;     // the field was changed elsewhere while being edited
 }  // namespace engine_error

@@ -16,6 +16,22 @@ RecordsetImpl& liveSet(const std::shared_ptr<RecordsetImpl>& r, const char* sour
     return *r;
 }
 
+// A field as stored: while an edit or addition is pending, its value set, else the row's.
+QVariant storedValue(RecordsetImpl& r, int index, const char* source) {
+    const Field& f = r.fields[size_t(index)];
+    if (r.pending != Pending::None) {
+        if (f.tableColumn >= 0 && r.changes[size_t(f.tableColumn)])
+            return *r.changes[size_t(f.tableColumn)];
+        if (r.pending == Pending::AddNew)
+            return {};
+        return r.cellValue(r.pos, index);
+    }
+    r.requireCurrent(source);
+    return r.cellValue(r.pos, index);
+}
+
+bool sameStored(const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; }
+
 }  // namespace
 
 }  // namespace impl
@@ -247,6 +263,7 @@ void Recordset::edit() {
     r.cancelPending();
     r.requireCurrent(src);
     r.beginPending(Pending::Edit);
+    r.editStamp = r.db->stamp(*r.table);
 }
 
 void Recordset::addNew() {
@@ -285,6 +302,32 @@ void Recordset::update() {
             r.lastModified = r.pos;
             return;
         }
+        if (d.stamp(t) != r.editStamp) {
+            // Written elsewhere during the edit: a field set here that changed meanwhile may
+            // have been set from its old value, so nothing is written over it.
+            std::vector<std::pair<int, QVariant>> seen;
+            for (int f = 0; f < base; ++f) {
+                const int c = r.fields[size_t(f)].tableColumn;
+                if (c >= 0 && r.changes[size_t(c)])
+                    seen.emplace_back(f, r.cellValue(r.pos, f));
+            }
+            r.refetch(r.pos, src);
+            r.readAt[size_t(r.pos)] = d.stamp(t);
+            if (r.gone[size_t(r.pos)]) {
+                r.cancelPending();
+                fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record: the record was deleted."));
+            }
+            for (const auto& [f, before] : seen) {
+                if (!sameStored(r.cellValue(r.pos, f), before)) {
+                    r.cancelPending();
+                    fail(engine_error::WriteConflict, src,
+                         QStringLiteral("The record was not written: field '%1' was changed elsewhere after Edit. "
+                                        "Edit the record again.")
+                             .arg(r.fields[size_t(f)].name));
+                }
+            }
+            r.editStamp = d.stamp(t);
+        }
         QStringList sets;
         for (const QString& c : columns)
             sets << c + QStringLiteral(" = ?");
@@ -298,6 +341,7 @@ void Recordset::update() {
                 bindStorage(d.db, l.st(), i++, *v, src);
             for (int k = 0; k < r.identityCount(); ++k)
                 bindStorage(d.db, l.st(), i++, r.cellValue(r.pos, base + k), src);
+            beforeWrite(src);
             const int rc = sqlite3_step(l.st());
             if (rc != SQLITE_DONE)
                 d.failed(rc, src, QStringLiteral("The record cannot be written"));
@@ -354,6 +398,7 @@ void Recordset::update() {
         int i = 1;
         for (const QVariant* v : values)
             bindStorage(d.db, l.st(), i++, *v, src);
+        beforeWrite(src);
         const int rc = sqlite3_step(l.st());
         if (rc != SQLITE_DONE)
             d.failed(rc, src, QStringLiteral("The record cannot be added"));
@@ -404,6 +449,7 @@ void Recordset::remove() {
         const int base = int(r.fields.size());
         for (int k = 0; k < r.identityCount(); ++k)
             bindStorage(d.db, l.st(), k + 1, r.cellValue(r.pos, base + k), src);
+        beforeWrite(src);
         const int rc = sqlite3_step(l.st());
         if (rc != SQLITE_DONE)
             d.failed(rc, src, QStringLiteral("The record cannot be deleted"));
@@ -444,15 +490,31 @@ QVariant Recordset::value(int index) const {
     if (index < 0 || index >= int(r.fields.size()))
         fail(engine_error::ItemNotFound, src, QStringLiteral("Item not found in this collection: field %1.").arg(index));
     const Field& f = r.fields[size_t(index)];
-    if (r.pending != Pending::None) {  // the pending values over the row (Null for a new one)
-        if (f.tableColumn >= 0 && r.changes[size_t(f.tableColumn)])
-            return fromStorage(*r.changes[size_t(f.tableColumn)], f.kind, f.name);
-        if (r.pending == Pending::AddNew)
-            return {};
-        return fromStorage(r.cellValue(r.pos, index), f.kind, f.name);
-    }
-    r.requireCurrent(src);
-    return fromStorage(r.cellValue(r.pos, index), f.kind, f.name);
+    return fromStorage(storedValue(r, index, src), f.kind, f.name, src);
+}
+
+Money Recordset::money(const QString& field) const {
+    static const char* const src = "Recordset::money";
+    RecordsetImpl& r = liveSet(impl_, src);
+    const int c = r.column(field, src);
+    const Field& f = r.fields[size_t(c)];
+    return moneyOf(storedValue(r, c, src), f.kind, f.name, src);
+}
+
+qint64 Recordset::integer(const QString& field) const {
+    static const char* const src = "Recordset::integer";
+    RecordsetImpl& r = liveSet(impl_, src);
+    const int c = r.column(field, src);
+    const Field& f = r.fields[size_t(c)];
+    return integerOf(storedValue(r, c, src), f.kind, f.name, src);
+}
+
+bool Recordset::flag(const QString& field) const {
+    static const char* const src = "Recordset::flag";
+    RecordsetImpl& r = liveSet(impl_, src);
+    const int c = r.column(field, src);
+    const Field& f = r.fields[size_t(c)];
+    return flagOf(storedValue(r, c, src), f.kind, f.name, src);
 }
 
 QString Recordset::text(const QString& field) const { return textOf(value(field)); }

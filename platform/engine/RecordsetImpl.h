@@ -133,6 +133,7 @@ struct RecordsetImpl {
     bool plainFields = false;  // every field shows a table column as it is (no expression)
 
     Pending pending = Pending::None;
+    quint64 editStamp = 0;  // change sequence of the table when the pending edit began
     std::vector<std::optional<QVariant>> changes;  // per table column, as stored
     std::vector<int> changed;                      // the table columns set since edit or addNew
 
@@ -382,8 +383,9 @@ struct RecordsetImpl {
     }
 
     // Re-reads the row when its table changed since; false for a row that no longer exists.
+    // A row being edited keeps what edit() read, which update() checks its writes against.
     bool alive(qint64 row, const char* source) {
-        if (table) {
+        if (table && !(pending == Pending::Edit && row == pos)) {
             const quint64 now = db->stamp(*table);
             if (readAt[size_t(row)] < now && syncStamp != now) {
                 refetch(row, source);

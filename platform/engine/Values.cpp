@@ -257,10 +257,31 @@ QVariant toStorage(const QVariant& v, Kind kind, const char* source, const QStri
     return paramStorage(v, source);
 }
 
-// A stored value as the field's declared type reads. A money field holds whole ten-thousandths;
-// anything else in it (a fraction of them, text, a blob) was written by someone else and has no
-// sure meaning as an amount, so reading it fails rather than give a wrong amount.
-QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field) {
+namespace {
+
+QString shownValue(const QVariant& raw) {
+    return raw.typeId() == QMetaType::QByteArray ? QStringLiteral("binary data") : raw.toString().left(40);
+}
+
+// What a field holds is not a value of the type asked for.
+[[noreturn]] void notA(const char* source, const QString& field, const QVariant& raw, const char* what) {
+    fail(engine_error::TypeMismatch, source,
+         QStringLiteral("Data type conversion error: field '%1' holds '%2', which is not %3.")
+             .arg(field, shownValue(raw), QLatin1String(what)));
+}
+
+// The field is of another declared type than the one asked for.
+[[noreturn]] void notOfType(const char* source, const QString& field, const char* type) {
+    fail(engine_error::TypeMismatch, source,
+         QStringLiteral("Data type conversion error: field '%1' is not declared %2.").arg(field, QLatin1String(type)));
+}
+
+}  // namespace
+
+// A stored value as the field's declared type reads. A money field holds whole ten-thousandths
+// and a flag 0 or 1; anything else in them (a fraction, text, a blob, 2) was written by someone
+// else and has no sure meaning, so reading it fails rather than give a wrong amount or answer.
+QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field, const char* source) {
     if (!raw.isValid())
         return {};
     const int t = raw.typeId();
@@ -273,22 +294,11 @@ QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field) {
             if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
                 return QVariant::fromValue(Money::fromRaw(qint64(d)));
         }
-        fail(engine_error::TypeMismatch, "Recordset::value",
-             QStringLiteral("Data type conversion error: field '%1' holds '%2', which is not an amount.")
-                 .arg(field, t == QMetaType::QByteArray ? QStringLiteral("binary data") : raw.toString().left(40)));
+        notA(source, field, raw, "an amount");
     case Kind::Bool:
-        if (t == QMetaType::LongLong)
-            return raw.toLongLong() != 0;
-        if (t == QMetaType::Double)
-            return raw.toDouble() != 0;
-        if (t == QMetaType::QString) {
-            const QString s = raw.toString().trimmed().toLower();
-            if (s == u"true")
-                return true;
-            if (s == u"false")
-                return false;
-        }
-        return raw;
+        if (t == QMetaType::LongLong && (raw.toLongLong() == 0 || raw.toLongLong() == 1))
+            return raw.toLongLong() == 1;
+        notA(source, field, raw, "0 or 1");
     case Kind::Date:
         if (t == QMetaType::QString) {
             const QString s = raw.toString();
@@ -321,6 +331,39 @@ QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field) {
         break;
     }
     return raw;
+}
+
+// The typed reads: a field of the type, or an expression (no declared type) holding an integer.
+// Null is nothing: 0, false.
+Money moneyOf(const QVariant& raw, Kind kind, const QString& field, const char* source) {
+    if (kind != Kind::Currency && kind != Kind::Any)
+        notOfType(source, field, "CURRENCY");
+    if (!raw.isValid())
+        return Money();
+    if (kind == Kind::Any) {
+        if (raw.typeId() != QMetaType::LongLong)
+            notA(source, field, raw, "an amount");
+        return Money::fromRaw(raw.toLongLong());
+    }
+    return fromStorage(raw, kind, field, source).value<Money>();
+}
+
+qint64 integerOf(const QVariant& raw, Kind kind, const QString& field, const char* source) {
+    if (kind != Kind::Integer && kind != Kind::Any)
+        notOfType(source, field, "INTEGER");
+    if (!raw.isValid())
+        return 0;
+    if (raw.typeId() != QMetaType::LongLong)
+        notA(source, field, raw, "a whole number");
+    return raw.toLongLong();
+}
+
+bool flagOf(const QVariant& raw, Kind kind, const QString& field, const char* source) {
+    if (kind != Kind::Bool && kind != Kind::Any)
+        notOfType(source, field, "BOOLEAN");
+    if (!raw.isValid())
+        return false;
+    return fromStorage(raw, Kind::Bool, field, source).toBool();
 }
 
 QString textOf(const QVariant& v) {

@@ -20,7 +20,8 @@ constexpr qint64 kPiece = 1 << 20;
 
 CopyResult failed(const QString& text) { return {CopyStatus::Failed, text}; }
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// The system's words for `error` (errno, taken at once: later calls may change it).
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool sameFile(const QString& a, const QString& b) {
     struct stat sa {}, sb {};
@@ -39,61 +40,113 @@ void syncFolder(const QString& folder) {
     }
 }
 
-}  // namespace
+// Writes all of `data`, however many calls the system takes; false with errno set when it
+// cannot (a short write is followed by the call that says why).
+bool writeAll(int fd, const QByteArray& data) {
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
 
-CopyResult copyFileAtomically(const QString& source, const QString& target,
-                              const CopyProgress& progress) {
-    const QFileInfo from(source);
-    if (source.isEmpty() || !from.exists() || !from.isFile())
-        return failed(QStringLiteral("Cannot find the file \"%1\".").arg(source));
+// Makes the new content in a temporary file beside the target, then lets it take the target's
+// place whole or not at all.
+CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions permissions,
+                             const std::function<CopyResult(QTemporaryFile& out)>& fill,
+                             const CopyCheck& check) {
     const QFileInfo to(target);
     const QString folder = to.absolutePath();
     if (target.isEmpty() || !QFileInfo(folder).isDir())
         return failed(QStringLiteral("Cannot find the folder \"%1\".").arg(folder));
     if (to.exists() && to.isDir())
         return failed(QStringLiteral("\"%1\" is a folder.").arg(target));
-    if (to.exists() && sameFile(source, target))
-        return failed(QStringLiteral("The source and the target are the same file."));
-
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString()));
 
     // Beside the target, so that the rename stays within one file system.
     QTemporaryFile out(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(to.fileName())));
     if (!out.open())
         return failed(QStringLiteral("Cannot write into the folder \"%1\": %2")
                           .arg(folder, out.errorString()));
-
-    const qint64 total = in.size();
-    qint64 done = 0;
-    if (progress && !progress(done, total))
-        return {CopyStatus::Cancelled, QString()};
-    QByteArray piece;
-    for (;;) {
-        piece = in.read(kPiece);
-        if (piece.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                return failed(QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString()));
-            break;
-        }
-        if (out.write(piece) != piece.size())
-            return failed(QStringLiteral("Cannot write \"%1\": %2").arg(target, out.errorString()));
-        done += piece.size();
-        if (progress && !progress(done, total))
-            return {CopyStatus::Cancelled, QString()};
+    const CopyResult filled = fill(out);
+    if (!filled.ok())
+        return filled;
+    // Some file systems tell of a full disk only here.
+    if (::fsync(out.handle()) != 0) {
+        const int error = errno;
+        return failed(QStringLiteral("Cannot write \"%1\": %2").arg(target, systemError(error)));
     }
-
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        return failed(QStringLiteral("Cannot write \"%1\": %2").arg(target, systemError()));
-    // A replaced file keeps its permissions; a new one takes the source's (the books are private).
-    out.setPermissions(to.exists() ? QFile::permissions(target) : QFile::permissions(source));
+    if (check) {
+        if (const QString why = check(out.fileName()); !why.isEmpty())
+            return failed(QStringLiteral("The copy for \"%1\" is not sound: %2").arg(target, why));
+    }
+    // A replaced file keeps its permissions; a new one takes those it is given.
+    out.setPermissions(to.exists() ? QFile::permissions(target) : permissions);
     if (::rename(QFile::encodeName(out.fileName()).constData(),
-                 QFile::encodeName(to.absoluteFilePath()).constData()) != 0)
-        return failed(QStringLiteral("Cannot replace \"%1\": %2").arg(target, systemError()));
+                 QFile::encodeName(to.absoluteFilePath()).constData()) != 0) {
+        const int error = errno;
+        return failed(QStringLiteral("Cannot replace \"%1\": %2").arg(target, systemError(error)));
+    }
     out.setAutoRemove(false);
     syncFolder(folder);
     return {CopyStatus::Copied, QString()};
+}
+
+}  // namespace
+
+CopyResult copyFileAtomically(const QString& source, const QString& target,
+                              const CopyProgress& progress, const CopyCheck& check) {
+    const QFileInfo from(source);
+    if (source.isEmpty() || !from.exists() || !from.isFile())
+        return failed(QStringLiteral("Cannot find the file \"%1\".").arg(source));
+    const QFileInfo to(target);
+    if (!target.isEmpty() && to.exists() && !to.isDir() && sameFile(source, target))
+        return failed(QStringLiteral("The source and the target are the same file."));
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString()));
+
+    const auto copy = [&](QTemporaryFile& out) -> CopyResult {
+        const qint64 total = in.size();
+        qint64 done = 0;
+        if (progress && !progress(done, total))
+            return {CopyStatus::Cancelled, QString()};
+        for (;;) {
+            const QByteArray piece = in.read(kPiece);
+            if (piece.isEmpty()) {
+                if (in.error() != QFileDevice::NoError)
+                    return failed(QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString()));
+                return {CopyStatus::Copied, QString()};
+            }
+            if (!writeAll(out.handle(), piece)) {
+                const int error = errno;
+                return failed(QStringLiteral("Cannot write \"%1\": %2").arg(target, systemError(error)));
+            }
+            done += piece.size();
+            if (progress && !progress(done, total))
+                return {CopyStatus::Cancelled, QString()};
+        }
+    };
+    // A new copy of the books is as private as the books.
+    return replaceAtomically(target, QFile::permissions(source), copy, check);
+}
+
+CopyResult writeFileAtomically(const QString& target, const FileFiller& fill,
+                               QFileDevice::Permissions permissions, const CopyCheck& check) {
+    return replaceAtomically(target, permissions,
+                             [&](QTemporaryFile& out) { return fill(out.fileName()); }, check);
 }
 
 }  // namespace forms

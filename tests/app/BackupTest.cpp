@@ -1,15 +1,24 @@
 // Backing up the books into a folder the user chooses.
+#include "app/BackupRestore.h"
+#include "app/CDatabase.h"
+#include "app/InstallationSettings.h"
 #include "app/frmBackUp.h"
 #include "app/modMain.h"
+#include "tests/app/BooksFiles.h"
+#include "tests/platform/forms/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace testing_support;
 
@@ -20,12 +29,63 @@ QByteArray bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The first column of the first row of `sql` in the database at `path`, read as text.
+QString firstValue(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QString value = QStringLiteral("<unreadable>");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
+bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Leaves the books as a crash in the middle of a change leaves them: part of the change already
+// in the file, and beside it the journal that undoes it.
+void crashMidChange(const QString& books) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(books).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // So small a page cache spills the change into the file long before any commit.
+    ASSERT_TRUE(execute(db, "PRAGMA cache_size=10; BEGIN; UPDATE kmmx SET km_name = km_name || '#';"
+                            "CREATE TABLE junk(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 200) INSERT INTO junk SELECT randomblob(3000) FROM n;"));
+    const QByteArray file = fileBytes(books);
+    const QByteArray journal = fileBytes(books + "-journal");
+    execute(db, "ROLLBACK");
+    sqlite3_close(db);
+    ASSERT_TRUE(writeFile(books, file));
+    ASSERT_TRUE(writeFile(books + "-journal", journal));
+}
+
 class BackupTest : public ::testing::Test {
 protected:
     QString backupFile() const { return QDir(target.path()).filePath("samples.mdb"); }
+    void backUp() {
+        frmBackUp w;
+        w.txtPath()->setText(target.path());
+        w.startButton()->click();
+    }
+    // An earlier backup that a failed one must leave as it was.
+    void keepAnOldBackup() { ASSERT_TRUE(writeFile(backupFile(), "the old backup")); }
+    void expectTheOldBackupAlone() {
+        EXPECT_EQ(bytes(backupFile()), QByteArray("the old backup"));
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"samples.mdb"});
+    }
+    bool isLedger(const QString& path) const { return BackupRestore::IsLedgerFile(path, password); }
+
     TempProgramFolder folder;
     QTemporaryDir target;
     MessageRecorder recorder;
+    const QString password = InstallationSettings::load(folder.path()).databasePassword;
 };
 
 }  // namespace
@@ -84,4 +144,99 @@ TEST_F(BackupTest, AFolderThatCannotTakeTheCopyIsReported) {
         EXPECT_TRUE(recorder.messages[0].text.startsWith("Error in application:")) << typed.toStdString();
     }
     EXPECT_EQ(bytes(folder.dbPath()), books);
+}
+
+TEST_F(BackupTest, OpenBooksAreCopiedAsTheirLastCommitAndNeverMidChange) {
+    keepAnOldBackup();
+    engine::Database books = modMain::OpenDatabase().db();
+    books.beginTrans();
+    books.execute("UPDATE Status SET Company = ?", {QStringLiteral("Committed Unit")});
+
+    backUp();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].text.startsWith("Error in application:"));
+    expectTheOldBackupAlone();
+
+    books.commitTrans();
+    recorder.messages.clear();
+    backUp();
+    EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("文件已存在，是否替换？"),
+                                             QStringLiteral("备份完成，请妥善保存备份数据！")}));
+    EXPECT_TRUE(isLedger(backupFile()));
+    EXPECT_EQ(firstValue(backupFile(), "SELECT Company FROM Status"), "Committed Unit");
+    // The books stay open and in use.
+    ASSERT_NE(modMain::gDatabase(), nullptr);
+    EXPECT_EQ(books.openRecordset("select Company from Status").text("Company"), "Committed Unit");
+}
+
+TEST_F(BackupTest, AChangeLeftUnfinishedByACrashIsNotCopied) {
+    const QByteArray committed = bytes(folder.dbPath());
+    const QString company = firstValue(folder.dbPath(), "SELECT Company FROM Status");
+    crashMidChange(folder.dbPath());
+    ASSERT_NE(bytes(folder.dbPath()), committed);
+    ASSERT_TRUE(QFile::exists(folder.dbPath() + "-journal"));
+
+    backUp();
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("备份完成，请妥善保存备份数据！")});
+    EXPECT_TRUE(isLedger(backupFile()));
+    EXPECT_EQ(firstValue(backupFile(), "SELECT count(*) FROM kmmx WHERE km_name LIKE '%#'"), "0");
+    EXPECT_EQ(firstValue(backupFile(), "SELECT count(*) FROM sqlite_schema WHERE name = 'junk'"), "0");
+    EXPECT_EQ(firstValue(backupFile(), "SELECT Company FROM Status"), company);
+}
+
+TEST_F(BackupTest, DamagedBooksNeverReplaceABackup) {
+    damageRootPageOf(folder.dbPath(), "kmmx");
+    for (bool open : {false, true}) {
+        keepAnOldBackup();
+        if (open)
+            modMain::OpenDatabase();
+        recorder.messages.clear();
+        backUp();
+        ASSERT_EQ(recorder.messages.size(), 2) << open;
+        EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:")) << open;
+        expectTheOldBackupAlone();
+    }
+}
+
+TEST_F(BackupTest, AFullDiskIsReportedWithTheSystemsCause) {
+    const QString cause = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (bool open : {false, true}) {
+        keepAnOldBackup();
+        if (open)
+            modMain::OpenDatabase();
+        recorder.messages.clear();
+        {
+            FileSizeLimit full(8192);
+            backUp();
+        }
+        ASSERT_EQ(recorder.messages.size(), 2) << open;
+        EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:")) << open;
+        const QString text = recorder.messages[1].text;
+        EXPECT_TRUE(text.contains(cause)) << open << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(backupFile())) << open << ": " << text.toStdString();
+        expectTheOldBackupAlone();
+    }
+}
+
+TEST_F(BackupTest, ACopyThroughTheOpenBooksReportsProgressAndCanBeCancelled) {
+    keepAnOldBackup();
+    const engine::Database books = modMain::OpenDatabase().db();
+    const auto yes = [] { return true; };
+    const auto cancelled = BackupRestore::Backup(folder.dbPath(), backupFile(), password, books, yes,
+                                                 [](qint64, qint64) { return false; });
+    EXPECT_EQ(cancelled.status, BackupRestore::Status::Cancelled);
+    expectTheOldBackupAlone();
+
+    QList<std::pair<qint64, qint64>> seen;
+    const auto copied = BackupRestore::Backup(folder.dbPath(), backupFile(), password, books, yes,
+                                              [&](qint64 done, qint64 total) {
+                                                  seen.append({done, total});
+                                                  return true;
+                                              });
+    ASSERT_EQ(copied.status, BackupRestore::Status::Copied) << copied.error.toStdString();
+    const qint64 size = QFileInfo(folder.dbPath()).size();
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen.first(), std::make_pair(qint64(0), size));
+    EXPECT_EQ(seen.last(), std::make_pair(size, size));
+    EXPECT_TRUE(isLedger(backupFile()));
 }

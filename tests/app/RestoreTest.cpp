@@ -6,9 +6,11 @@
 #include "app/InstallationSettings.h"
 #include "app/WindowRegistry.h"
 #include "app/frmBackUp.h"
+#include "app/frmMain.h"
 #include "app/frmRestore.h"
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
+#include "tests/app/BooksFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCloseEvent>
@@ -16,9 +18,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,7 +60,12 @@ protected:
         password = InstallationSettings::load(folder.path()).databasePassword;
         original = company();
     }
-    void TearDown() override { loginFactory = nullptr; }
+    void TearDown() override {
+        loginFactory = nullptr;
+        modMain::gIniInfo = false;
+        modMain::gYear.clear();
+        modMain::gMonth.clear();
+    }
 
     QString backupFile() const { return QDir(backup.path()).filePath("samples.mdb"); }
     QString company() {
@@ -69,22 +78,36 @@ protected:
         modMain::ReleaseDatabase();
         return value;
     }
-    void setCompany(const QString& value) {
+    void changeStatus(const std::function<void(Cinformation&)>& change) {
         modMain::NewDatabase().setDbName(modMain::gDbName);
         {
             Cinformation info(modMain::SharedDb());
-            info.setCompany(value);
+            change(info);
             info.Save();
         }
         modMain::ReleaseDatabase();
     }
-    // A login that succeeds (or is cancelled) as soon as it shows.
+    void setCompany(const QString& value) {
+        changeStatus([&](Cinformation& info) { info.setCompany(value); });
+    }
+    // A login that succeeds (or is cancelled) as soon as it shows; one that succeeds reads the
+    // state of the books as the real one does.
     void answerLogin(bool succeed) {
         loginFactory = [succeed]() -> QWidget* {
             auto* login = new QDialog;
             login->setAttribute(Qt::WA_DeleteOnClose);
             whenModal([succeed](QWidget* w) {
                 modMain::gLoggedIn = succeed;
+                if (succeed) {
+                    modMain::NewDatabase().setDbName(modMain::gDbName);
+                    {
+                        Cinformation info(modMain::SharedDb());
+                        modMain::gIniInfo = info.IniInfo();
+                        modMain::gYear = info.Year();
+                        modMain::gMonth = info.Month();
+                    }
+                    modMain::ReleaseDatabase();
+                }
                 static_cast<QDialog*>(w)->done(succeed ? QDialog::Accepted : QDialog::Rejected);
             });
             return login;
@@ -172,12 +195,23 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
              QFile f(p);
              f.resize(f.size() / 3);
          }},
+        {"empty", [](const QString& p) { QFile(p).open(QIODevice::WriteOnly); }},
+        // Damage that only reading the rows finds: the list of tables is intact.
+        {"chart of accounts damaged", [books](const QString& p) {
+             QFile::copy(books, p);
+             damageRootPageOf(p, "kmmx");
+         }},
+        {"users damaged", [books](const QString& p) {
+             QFile::copy(books, p);
+             damageRootPageOf(p, "User");
+         }},
     };
     const QByteArray before = bytes(books);
     for (const Case& c : cases) {
         QFile::remove(backupFile());
         c.make(backupFile());
         ASSERT_TRUE(QFile::exists(backupFile())) << c.name;
+        const QByteArray made = bytes(backupFile());
         EXPECT_FALSE(BackupRestore::IsLedgerFile(backupFile(), password)) << c.name;
 
         // A holder of the books keeps its connection.
@@ -189,6 +223,9 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
         EXPECT_NE(modMain::gDatabase(), nullptr) << c.name;
         modMain::ReleaseDatabase();
         EXPECT_EQ(bytes(books), before) << c.name;
+        // A check never changes what it checks, nor leaves anything beside it.
+        EXPECT_EQ(bytes(backupFile()), made) << c.name;
+        EXPECT_EQ(QDir(backup.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"samples.mdb"}) << c.name;
     }
     QFile::remove(backupFile());
     QFile::copy(books, backupFile());
@@ -238,4 +275,69 @@ TEST_F(RestoreTest, MissingBackupIsReported) {
     ASSERT_EQ(recorder.messages.size(), 1);
     EXPECT_TRUE(recorder.messages[0].text.startsWith("Error in application:"));
     EXPECT_EQ(bytes(folder.dbPath()), before);
+}
+
+TEST_F(RestoreTest, ABackupThatCannotBeWrittenIsTakenAndLeftUntouched) {
+    QFile::copy(folder.dbPath(), backupFile());
+    setCompany(QStringLiteral("Changed After Backup"));
+    const QByteArray saved = bytes(backupFile());
+    // Read-only media, or a folder of another user: neither the file nor its folder takes writing.
+    QFile::setPermissions(backupFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto folderPermissions = QFile::permissions(backup.path());
+    QFile::setPermissions(backup.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::ExeOther);
+    const QDateTime modified = QFileInfo(backupFile()).lastModified();
+    answerLogin(true);
+    {
+        FilePermissionsObeyed obeyed;
+        EXPECT_TRUE(obeyed.obeyed());
+        restoreFrom(backup.path());
+    }
+    QFile::setPermissions(backup.path(), folderPermissions);
+
+    EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("文件已存在，是否替换？"),
+                                             QStringLiteral("恢复完成，请核对有关份数据！")}));
+    EXPECT_EQ(bytes(folder.dbPath()), saved);
+    EXPECT_TRUE(QFile::permissions(folder.dbPath()) & QFile::WriteOwner);  // the books stay the books
+    EXPECT_EQ(company(), original);
+    EXPECT_EQ(bytes(backupFile()), saved);
+    EXPECT_EQ(QFileInfo(backupFile()).lastModified(), modified);
+    EXPECT_EQ(QDir(backup.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"samples.mdb"});
+}
+
+TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
+    frmMain main;
+    modMain::gMainForm = &main;
+    const auto accountMenusShown = [&main] {
+        for (QAction* a : main.menuBar()->actions())
+            if (a->text() == QStringLiteral("帐务(&P)"))
+                return a->isVisible();
+        return false;
+    };
+
+    // Books in use: enabled, in period 5 of 2000. A backup of a set not yet enabled lies beside.
+    QTemporaryDir notEnabled, enabled;
+    QFile::copy(folder.dbPath(), QDir(notEnabled.path()).filePath("samples.mdb"));
+    changeStatus([](Cinformation& info) {
+        info.setIniInfo(true);
+        info.setYear("2000");
+        info.setMonth("5");
+    });
+    QFile::copy(folder.dbPath(), QDir(enabled.path()).filePath("samples.mdb"));
+    modMain::gIniInfo = true;
+    modMain::gYear = "2000";
+    modMain::gMonth = "5";
+    main.SetPanelText("month", "2000年5期");
+    answerLogin(true);
+
+    restoreFrom(notEnabled.path());
+    ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
+    EXPECT_FALSE(modMain::gIniInfo);
+    EXPECT_EQ(main.PanelText("month"), "");
+    EXPECT_FALSE(accountMenusShown());
+
+    restoreFrom(enabled.path());
+    ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
+    EXPECT_EQ(main.PanelText("month"), "2000年5期");
+    EXPECT_TRUE(accountMenusShown());
 }

@@ -8,8 +8,9 @@
 #include <functional>
 #include <ostream>
 
-// Readable failure messages for texts.
+// Readable failure messages for texts and amounts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const Money& m, std::ostream* os) { *os << m.toPlainText().toStdString(); }
 
 namespace engine_test {
 

@@ -776,3 +776,69 @@ TEST(Recordset, ColumnsChangedUnderAnOpenSetFailCleanly) {
     fresh.moveFirst();
     EXPECT_EQ(fresh.value(QStringLiteral("jf")), money(7));
 }
+
+// Two writers of one row: a record set's edit, and execute() or another record set. Whatever the
+// order, one never writes back an amount it read before the other's change.
+TEST(Recordset, AnEditNeverLosesAChangeMadeElsewhere) {
+    const QString code = QStringLiteral("105");
+    const QString period = QStringLiteral("M01_Jffs");
+    const struct {
+        const char* name;
+        bool throughExecute;
+    } writers[] = {{"execute", true}, {"record set", false}};
+    for (const auto& w : writers) {
+        Books books;
+        Recordset a = books.db.openRecordset(QStringLiteral("select * from kmmx"));
+        Recordset b = books.db.openRecordset(QStringLiteral("select km_id, M01_Jffs from kmmx where km_id = ?"), {code});
+        const auto add = [&](int64_t units) {  // the other writer's read-modify-write
+            if (w.throughExecute) {
+                books.db.execute(QStringLiteral("update kmmx set M01_Jffs = M01_Jffs + ? where km_id = ?"),
+                                 {Money::fromUnits(units), code});
+                return;
+            }
+            b.edit();
+            b.setValue(period, b.money(period) + Money::fromUnits(units));
+            b.update();
+        };
+        const auto stored = [&] {
+            Recordset rs = books.db.openRecordset(QStringLiteral("select M01_Jffs from kmmx where km_id = ?"), {code});
+            return rs.money(period);
+        };
+        a.findFirst(QStringLiteral("km_id"), code);
+
+        // Another field written while an edit is pending shows after update(), and stays.
+        a.edit();
+        a.setValue(QStringLiteral("km_name"), QStringLiteral("新名称"));
+        add(5);
+        a.update();
+        EXPECT_EQ(a.money(period), Money::fromUnits(5)) << w.name;
+        a.moveFirst();
+        a.findFirst(QStringLiteral("km_id"), code);
+        EXPECT_EQ(a.money(period), Money::fromUnits(5)) << w.name;
+
+        a.edit();
+        a.setValue(period, a.money(period) + Money::fromUnits(100));
+        a.update();
+        EXPECT_EQ(stored(), Money::fromUnits(105)) << w.name;
+        add(1000);
+        EXPECT_EQ(stored(), Money::fromUnits(1105)) << w.name;
+        EXPECT_EQ(a.money(period), Money::fromUnits(1105)) << w.name;
+        EXPECT_EQ(a.text(QStringLiteral("km_name")), QStringLiteral("新名称")) << w.name;
+
+        // The same field changed elsewhere between the edit's read and its write: nothing is
+        // written, the edit is dropped, and the row reads as the table holds it.
+        a.edit();
+        const Money read = a.money(period);
+        add(7);
+        EXPECT_EQ(a.money(period), read) << w.name;  // the edit goes on from what it read
+        a.setValue(period, read + Money::fromUnits(1));
+        EXPECT_EQ(errorOf([&] { a.update(); }), engine_error::WriteConflict) << w.name;
+        EXPECT_EQ(errorOf([&] { a.cancelUpdate(); }), engine_error::UpdateWithoutEdit) << w.name;
+        EXPECT_EQ(stored(), Money::fromUnits(1112)) << w.name;
+        EXPECT_EQ(a.money(period), Money::fromUnits(1112)) << w.name;
+        a.edit();
+        a.setValue(period, a.money(period) + Money::fromUnits(1));
+        a.update();
+        EXPECT_EQ(stored(), Money::fromUnits(1113)) << w.name;
+    }
+}

@@ -1,10 +1,15 @@
 // The atomic file copy: a copy is whole or leaves the target as it was.
 #include "platform/forms/FileCopy.h"
+#include "tests/platform/forms/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -108,4 +113,84 @@ TEST_F(FileCopyTest, RefusesWhatCannotBeCopied) {
     }
     EXPECT_EQ(read("books.db"), QByteArray("content"));
     EXPECT_TRUE(entries("folder").isEmpty());
+}
+
+TEST_F(FileCopyTest, AFailedWriteNamesTheSystemsCause) {
+    write("books.db", pattern(3 * 1024 * 1024));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    write("target/books.db", "the old backup");
+    // Not a whole number of pieces: the first write that fails is a short one.
+    for (rlim_t limit : {rlim_t(1024 * 1024 + 1000), rlim_t(0)}) {
+        forms::CopyResult result;
+        {
+            testing_support::FileSizeLimit full(limit);
+            result = forms::copyFileAtomically(path("books.db"), path("target/books.db"));
+        }
+        EXPECT_EQ(result.status, forms::CopyStatus::Failed) << limit;
+        EXPECT_TRUE(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << limit << ": " << result.error.toStdString();
+        EXPECT_EQ(read("target/books.db"), QByteArray("the old backup"));
+        EXPECT_EQ(entries("target"), QStringList{"books.db"});
+    }
+}
+
+
+TEST_F(FileCopyTest, ACopyThatFailsItsCheckLeavesTheTargetAsItWas) {
+    write("books.db", "new content");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    write("target/books.db", "the old backup");
+    QString checked;
+    const auto refuse = [&](const QString& temporary) {
+        checked = temporary;
+        QFile f(temporary);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("new content"));  // the whole copy is what is checked
+        return QStringLiteral("damaged");
+    };
+    const auto result = forms::copyFileAtomically(path("books.db"), path("target/books.db"), {}, refuse);
+    EXPECT_EQ(result.status, forms::CopyStatus::Failed);
+    EXPECT_TRUE(result.error.contains("damaged")) << result.error.toStdString();
+    EXPECT_TRUE(QFileInfo(checked).absolutePath() == QFileInfo(path("target/books.db")).absolutePath());
+    EXPECT_EQ(read("target/books.db"), QByteArray("the old backup"));
+    EXPECT_EQ(entries("target"), QStringList{"books.db"});
+
+    const auto accepted = forms::copyFileAtomically(path("books.db"), path("target/books.db"), {},
+                                                    [](const QString&) { return QString(); });
+    ASSERT_TRUE(accepted.ok()) << accepted.error.toStdString();
+    EXPECT_EQ(read("target/books.db"), QByteArray("new content"));
+}
+
+TEST_F(FileCopyTest, WrittenContentReplacesTheTargetOnlyWhenWhole) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    write("target/books.db", "the old backup");
+    const struct {
+        const char* name;
+        forms::CopyStatus outcome;
+    } cases[] = {{"cancelled", forms::CopyStatus::Cancelled}, {"failed", forms::CopyStatus::Failed}};
+    for (const auto& c : cases) {
+        const auto result = forms::writeFileAtomically(
+            path("target/books.db"),
+            [&](const QString& temporary) {
+                QFile f(temporary);
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("half");
+                return forms::CopyResult{c.outcome, "stopped"};
+            },
+            QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(result.status, c.outcome) << c.name;
+        EXPECT_EQ(read("target/books.db"), QByteArray("the old backup")) << c.name;
+        EXPECT_EQ(entries("target"), QStringList{"books.db"}) << c.name;
+    }
+    const auto result = forms::writeFileAtomically(
+        path("target/new.db"),
+        [](const QString& temporary) {
+            QFile f(temporary);
+            f.open(QIODevice::WriteOnly);
+            f.write("whole");
+            return forms::CopyResult{forms::CopyStatus::Copied, QString()};
+        },
+        QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(read("target/new.db"), QByteArray("whole"));
+    EXPECT_EQ(QFile::permissions(path("target/new.db")) & 0x0077, 0);
 }

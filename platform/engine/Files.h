@@ -1,0 +1,46 @@
+#pragma once
+// Whole ledger files: telling whether a file is an undamaged ledger database without changing it,
+// and copying an open database as the image of its last commit.
+#include "platform/engine/Engine.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace engine {
+
+enum class FileVerdict {
+    Ledger,        // an undamaged ledger database with the password and every table asked for
+    Missing,       // no such file
+    NotADatabase,  // not a database file of the kind the books are kept in (empty, text, a folder)
+    Unreadable,    // cannot be read now: locked by a writer, a change left to roll back, an I/O error
+    Damaged,       // some page of the file is damaged
+    Foreign,       // a database of some other program
+    BadPassword,   // protected by another database password
+    MissingTable,  // one of the tables asked for is missing
+};
+
+struct FileCheck {
+    FileVerdict verdict = FileVerdict::NotADatabase;
+    QString detail;  // English: what is wrong
+    bool ok() const { return verdict == FileVerdict::Ledger; }
+};
+
+// Reads the whole of `path` (SQLite's integrity check) and checks that it is a ledger database of
+// this program protected by `password` that holds every table in `tables`. Read only: the file is
+// never written, locked for writing or touched in its dates, and nothing is made beside it, so a
+// file on read-only media, in a read-only folder or of another owner is checked like any other
+// (media that cannot even take a read lock are read without one).
+FileCheck checkLedgerFile(const QString& path, const QString& password, const QStringList& tables);
+
+// Bytes copied so far and the total; returning false cancels.
+using CopyProgressFunction = std::function<bool(qint64 done, qint64 total)>;
+
+// Copies the open database `db` page by page into `target` (absent or empty) through db's own
+// connection, which holds the file's lock, so the copy is the image of the last commit whatever
+// the file on disk holds meanwhile. Refuses (TransactionError) while db has a change under way.
+// Returns false when `progress` cancelled; the target is then incomplete and the caller's to
+// remove. Failures raise NumberedError; a failed write names the system's cause.
+bool backupDatabase(Database db, const QString& target, const CopyProgressFunction& progress = {});
+
+}  // namespace engine

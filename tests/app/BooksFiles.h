@@ -1,0 +1,81 @@
+#pragma once
+// Files of books as disks and crashes leave them, for the backup and restore tests.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstring>
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Overwrites the whole page at the root of `table` with noise, as a failing disk would; the
+// file's first page (its header and the list of tables) stays intact.
+inline void damageRootPageOf(const QString& path, const char* table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    qint64 pageSize = 0, root = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT (SELECT page_size FROM pragma_page_size), rootpage FROM sqlite_schema "
+                               "WHERE name = ?", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            pageSize = sqlite3_column_int64(st, 0);
+            root = sqlite3_column_int64(st, 1);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (root < 2)
+        throw std::runtime_error(std::string("no pages of ") + table);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize))
+        throw std::runtime_error("cannot damage the file");
+    QByteArray noise(pageSize, Qt::Uninitialized);
+    for (qint64 i = 0; i < pageSize; ++i)
+        noise[i] = static_cast<char>(i * 131 % 253);
+    f.write(noise);
+}
+
+// While it lives, the calling thread obeys file permissions even when run as root: the
+// capabilities that override them are set aside (kept, and taken back at the end).
+class FilePermissionsObeyed {
+public:
+    FilePermissionsObeyed() {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, header(), saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, saved_, sizeof reduced);
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        dropped_ = syscall(SYS_capset, header(), reduced) == 0;
+    }
+    ~FilePermissionsObeyed() {
+        if (dropped_)
+            syscall(SYS_capset, header(), saved_);
+    }
+    FilePermissionsObeyed(const FilePermissionsObeyed&) = delete;
+    FilePermissionsObeyed& operator=(const FilePermissionsObeyed&) = delete;
+    // False when running as root could not be made to obey them.
+    bool obeyed() const { return geteuid() != 0 || dropped_; }
+
+private:
+    __user_cap_header_struct* header() {
+        header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+        return &header_;
+    }
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
+}  // namespace testing_support
