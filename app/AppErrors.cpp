@@ -1,6 +1,7 @@
 #include "app/AppErrors.h"
 
-#include "platform/engine/NumberedError.h"
+#include "app/CError.h"
+#include "app/modMain.h"
 #include "platform/forms/MessageBox.h"
 
 void ShowAppError(const QString& description) {
@@ -11,14 +12,21 @@ LoadSteps& LoadSteps::operator()(const std::function<void()>& step) {
     try {
         step();
     } catch (const NumberedError& e) {
-        failed_ = true;
-        lastError_ = e.description();
+        if (!firstError_)
+            firstError_ = e;
     }
     return *this;
 }
 
+void LoadSteps::logFailure() const {
+    if (firstError_)
+        modMain::gErrorLog().ErrorLog(QStringLiteral("Application Error"), CError::kError, *firstError_);
+}
+
 bool LoadSteps::reportFailure() const {
-    if (failed_)
-        ShowAppError(lastError_);
-    return failed_;
+    if (!firstError_)
+        return false;
+    logFailure();
+    ShowAppError(firstError_->description());
+    return true;
 }

@@ -31,9 +31,10 @@ void CDatabase::dbOpen() {
         const auto settings = InstallationSettings::load(modMain::ProgramFolder());
         db_ = workspace_.openDatabase(dbName_, true, false,
                                       QStringLiteral(";PWD=") + settings.databasePassword);
-    } catch (const NumberedError&) {
-        // The engine's own number and text stay inside: callers see one error for every cause.
+    } catch (const NumberedError& e) {
+        // One number for every cause; the engine's text says which (a damaged or foreign file,
+        // the wrong password, books held by another program).
         throw NumberedError(kOpenError, QStringLiteral("CDatabase::dbOpen"),
-                            QStringLiteral("Error opening the database."));
+                            QStringLiteral("Error opening the database. ") + e.description());
     }
 }

@@ -22,7 +22,8 @@ public:
     void setDbName(const QString& path);
     QString dbName() const { return dbName_; }
     // Opens dbName exclusively with the database password. Any failure raises kOpenError
-    // ("CDatabase::dbOpen", "Error opening the database."); db keeps its previous value.
+    // ("CDatabase::dbOpen", "Error opening the database. " and the engine's description of the
+    // cause); db keeps its previous value.
     void dbOpen();
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // The event log of the program: information entries with the date in front, error entries
-// with the number, description and source of the error being handled.
+// with the number, description and source of the error being handled. Each entry reaches the
+// log as one line, its line breaks escaped (forms::eventLogLine), names typed by users included.
 #include <QString>
 #include <exception>
 

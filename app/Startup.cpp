@@ -12,6 +12,7 @@
 #include "platform/forms/SingleInstance.h"
 
 #include <QApplication>
+#include <exception>
 #include <memory>
 
 namespace modMain {
@@ -45,16 +46,33 @@ int tipSettingValue() {
     return value;
 }
 
+// What the message says of a failure: the description of our own errors, what() of any other,
+// and a plain word when nothing better is known.
+QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NumberedError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        const QString what = QString::fromUtf8(e.what());
+        if (!what.isEmpty())
+            return what;
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
 }  // namespace
 
 void Main() {
-    const InstallationSettings settings = InstallationSettings::load(ProgramFolder());
-    if (!settings.eventLogFile.isEmpty())
-        forms::setEventLogFile(settings.eventLogFile);
-
     bool waitCursor = false;
     bool shown = false;
+    const int ends = EndCount();
     try {
+        const InstallationSettings settings = InstallationSettings::load(ProgramFolder());
+        if (!settings.eventLogFile.isEmpty())
+            forms::setEventLogFile(settings.eventLogFile);
+
         auto lock = std::make_unique<forms::SingleInstance>(ProgramFolder());
         if (!lock->tryAcquire()) {
             forms::msgBox(QStringLiteral(QV_APP_TITLE) + QStringLiteral("已经运行或未正常退出。"), forms::Icon::Critical);
@@ -87,15 +105,10 @@ void Main() {
         gErrorLog().ErrorLog(QStringLiteral("User : ") + gUserName + QStringLiteral(" has logged in"),
                              CError::kInformation);
 
-        if (gIniInfo) {
-            main->SetPanelText(QStringLiteral("month"),
-                               gYear.trimmed() + QStringLiteral("年") + gMonth.trimmed() + QStringLiteral("期"));
-            main->SetPanelText(QStringLiteral("user"), gUserName);
-        } else {
-            main->HideMenu();
+        main->RefreshFromState();
+        if (!gIniInfo)
             if (QWidget* wizard = WindowRegistry::Get(QStringLiteral("frmWizard")))
                 WindowRegistry::Invoke(wizard, "Display");
-        }
 
         main->showMaximized();
         shown = true;
@@ -109,13 +122,17 @@ void Main() {
 
         QApplication::restoreOverrideCursor();
         waitCursor = false;
-    } catch (const NumberedError& error) {
+    } catch (...) {
+        // The program is already ending (a test's end handler returns control by throwing).
+        if (EndCount() != ends)
+            throw;
+        const std::exception_ptr error = std::current_exception();
         if (QWidget* splash = WindowRegistry::Existing(QStringLiteral("frmSplash")))
             splash->close();
         gErrorLog().ErrorLog(QStringLiteral("Application Error"), CError::kError, error);
         if (waitCursor)
             QApplication::restoreOverrideCursor();
-        forms::msgBox(QStringLiteral("This application has generated an error: ") + error.description());
+        forms::msgBox(QStringLiteral("This application has generated an error: ") + failureText(error));
         // With no window shown, nothing would remain for the user.
         if (!shown)
             EndNow(1);

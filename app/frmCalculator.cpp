@@ -97,6 +97,8 @@ bool frmCalculator::handleKey(QKeyEvent* event) {
         equals_->setFocus(Qt::OtherFocusReason);
     const int key = event->key();
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // A digit key enters its digit whatever modifier is held with it.
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
         press(QString(QChar('0' + (key - Qt::Key_0))));
         return true;
@@ -111,6 +113,11 @@ bool frmCalculator::handleKey(QKeyEvent* event) {
         case Qt::Key_Comma: press(QStringLiteral(".")); return true;
         default: break;
         }
+    }
+    // The "=" key with Shift gives "+" on the usual layouts; it still means "=".
+    if (shift && key == Qt::Key_Plus) {
+        press(QStringLiteral("="));
+        return true;
     }
     switch (key) {
     case Qt::Key_Equal:

@@ -12,6 +12,7 @@ namespace modMain {
 namespace {
 QString programFolderOverride;
 EndHandler endHandler;
+int endCount = 0;
 }  // namespace
 
 std::unique_ptr<CDatabase>& gDatabaseSlot() {
@@ -60,6 +61,7 @@ QString ProgramFile(const QString& fileName) {
 }
 
 void EndNow(int exitCode) {
+    ++endCount;
     if (endHandler)
         endHandler(exitCode);
     // Nothing more is written: the books are whole after every commit.
@@ -67,5 +69,7 @@ void EndNow(int exitCode) {
 }
 
 void SetEndHandler(EndHandler handler) { endHandler = std::move(handler); }
+
+int EndCount() { return endCount; }
 
 }  // namespace modMain

@@ -57,5 +57,8 @@ QString ProgramFile(const QString& fileName);
 [[noreturn]] void EndNow(int exitCode = 0);
 using EndHandler = std::function<void(int)>;
 void SetEndHandler(EndHandler handler);
+// How many times EndNow was called. It never returns in the program; under a test's handler that
+// throws, a catch-all compares this count to let the end pass instead of reporting it.
+int EndCount();
 
 }  // namespace modMain

@@ -6,6 +6,16 @@ class CPerson {
 public:
     static constexpr qint64 kCreateError = 0x80040000LL + 2512;  // 0x800409D0
 
+    // The longest text each field keeps; the boxes of the user window take no more.
+    static constexpr int kNameLength = 16, kLevelLength = 16, kAddressLength = 64, kCityLength = 16,
+                         kStateLength = 8, kZipCodeLength = 10, kCompanyLength = 32, kTitleLength = 32,
+                         kDepartmentLength = 32, kPhoneLength = 14, kFaxLength = 14, kEMailLength = 100,
+                         kNotesLength = 255;
+    // Text as a field keeps it: without control characters or line separators (a multi-line
+    // field keeps its line breaks as "\n"), and no longer than `length` (a pair of UTF-16
+    // halves is never cut).
+    static QString fieldText(const QString& text, int length, bool multiLine = false);
+
     QString PersonLevel() const { return personLevel_; }
     QString Address() const { return address_; }
     QString City() const { return city_; }
@@ -40,6 +50,10 @@ public:
     void setPhone(const QString& v) { phone_ = v; }
     void setTitle(const QString& v) { title_ = v; }
     void setZipCode(const QString& v) { zipCode_ = v; }
+
+    // Keeps of every typed field only what fieldText keeps with the field's length (the stored
+    // password value stays exactly as it is).
+    void keepStorable();
 
 private:
     QString personLevel_, address_, city_, company_, department_, email_, fax_, personName_;

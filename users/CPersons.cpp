@@ -95,7 +95,10 @@ void CPersons::Find(qint64 id) {
 }
 
 void CPersons::Save() {
-    if (isDirty_ && !person_->PersonName().isEmpty()) {
+    if (!isDirty_)
+        return;
+    person_->keepStorable();
+    if (!person_->PersonName().isEmpty()) {
         WriteRecord();
         isDirty_ = false;
     }

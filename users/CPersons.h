@@ -46,7 +46,9 @@ public:
     // Saves pending changes, then makes the row with this id current and reads it into Person.
     // An id that no row has changes nothing.
     void Find(qint64 id);
-    // Writes Person when it is dirty and has a name; otherwise does nothing.
+    // Writes Person when it is dirty and has a name; otherwise does nothing. What is written
+    // (and kept in Person) is only what the user window's boxes could hold: see
+    // CPerson::keepStorable.
     void Save();
 
 protected:

@@ -22,9 +22,22 @@
 #include <functional>
 
 namespace {
-constexpr int kNotesLength = 255;
 
 QString roleOf() { return modMain::gUserLevel; }
+
+// Drops control characters from whatever reaches the box (typed, pasted or set), with the cursor
+// kept after the same text.
+void keepFieldText(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+        const QString kept = CPerson::fieldText(text, edit->maxLength());
+        if (kept == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        const int keptBefore = int(CPerson::fieldText(text.left(cursor), edit->maxLength()).size());
+        edit->setText(kept);
+        edit->setCursorPosition(keptBefore);
+    });
+}
 
 void reportError(const NumberedError& e) {
     ShowAppError(e.description());
@@ -49,9 +62,11 @@ frmPerson::frmPerson(QWidget* parent)
         connection_ = &modMain::NewDatabase();
         connection_->setDbName(modMain::gDbName);
     })([&] { persons_ = std::make_unique<CPersons>(); });
-    openError_ = steps.lastError();
-    if (!openError_.isEmpty())
+    if (steps.failed()) {
         persons_.reset();
+        openError_ = steps.firstError();
+        steps.logFailure();
+    }
     if (persons_)
         ShowPerson();
     else
@@ -103,6 +118,7 @@ void frmPerson::buildWindow() {
         auto* e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("txtPerson_%1").arg(index));
         e->setMaxLength(length);
+        keepFieldText(e);
         txtPerson_[index] = e;
         connect(e, &QLineEdit::textChanged, this, [this] { markDirty(); });
         return e;
@@ -128,11 +144,13 @@ void frmPerson::buildWindow() {
     grid->addWidget(separator, row++, 0, 1, 4);
 
     label(QStringLiteral("姓名、权限:"), row);
-    grid->addWidget(edit(Name, 16), row, 1);
+    grid->addWidget(edit(Name, CPerson::kNameLength), row, 1);
     cboLevel_ = new DropDownComboBox(this);
     cboLevel_->setObjectName(QStringLiteral("cboLevel"));
     cboLevel_->setEditable(true);
     cboLevel_->setInsertPolicy(QComboBox::NoInsert);
+    cboLevel_->lineEdit()->setMaxLength(CPerson::kLevelLength);
+    keepFieldText(cboLevel_->lineEdit());
     grid->addWidget(cboLevel_, row++, 2, 1, 2);
     fillLevels();
     connect(cboLevel_, &DropDownComboBox::droppingDown, this, [this] { fillLevels(); });
@@ -140,26 +158,26 @@ void frmPerson::buildWindow() {
     connect(cboLevel_, &QComboBox::activated, this, [this] { markDirty(); });
 
     label(QStringLiteral("地址:"), row);
-    grid->addWidget(edit(Address, 64), row++, 1, 1, 3);
+    grid->addWidget(edit(Address, CPerson::kAddressLength), row++, 1, 1, 3);
 
     label(QStringLiteral("省市邮编:"), row);
-    grid->addWidget(edit(State, 8), row, 1);
-    grid->addWidget(edit(City, 16), row, 2);
-    grid->addWidget(edit(ZipCode, 10), row++, 3);
+    grid->addWidget(edit(State, CPerson::kStateLength), row, 1);
+    grid->addWidget(edit(City, CPerson::kCityLength), row, 2);
+    grid->addWidget(edit(ZipCode, CPerson::kZipCodeLength), row++, 3);
 
     label(QStringLiteral("公司:"), row);
-    grid->addWidget(edit(Company, 32), row++, 1, 1, 3);
+    grid->addWidget(edit(Company, CPerson::kCompanyLength), row++, 1, 1, 3);
     label(QStringLiteral("职务:"), row);
-    grid->addWidget(edit(Title, 32), row++, 1, 1, 3);
+    grid->addWidget(edit(Title, CPerson::kTitleLength), row++, 1, 1, 3);
     label(QStringLiteral("电话:"), row);
-    grid->addWidget(edit(Phone, 14), row, 1);
+    grid->addWidget(edit(Phone, CPerson::kPhoneLength), row, 1);
     auto* faxLabel = new QLabel(QStringLiteral("传真:"), this);
     grid->addWidget(faxLabel, row, 2, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(edit(Fax, 14), row++, 3);
+    grid->addWidget(edit(Fax, CPerson::kFaxLength), row++, 3);
     label(QStringLiteral("E-MAIL:"), row);
-    grid->addWidget(edit(EMail, 100), row++, 1, 1, 3);
+    grid->addWidget(edit(EMail, CPerson::kEMailLength), row++, 1, 1, 3);
     label(QStringLiteral("部门:"), row);
-    grid->addWidget(edit(Department, 32), row++, 1, 1, 3);
+    grid->addWidget(edit(Department, CPerson::kDepartmentLength), row++, 1, 1, 3);
 
     label(QStringLiteral("记事:"), row);
     notes_ = new QPlainTextEdit(this);
@@ -168,11 +186,12 @@ void frmPerson::buildWindow() {
     notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 4 + 12);
     grid->addWidget(notes_, row++, 1, 1, 3);
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
-        // A plain text box has no length limit of its own.
+        // A plain text box has no length limit of its own, and takes control characters.
         const QString text = notes_->toPlainText();
-        if (text.size() > kNotesLength) {
+        const QString kept = CPerson::fieldText(text, CPerson::kNotesLength, true);
+        if (kept != text) {
             const QSignalBlocker block(notes_);
-            notes_->setPlainText(text.left(kNotesLength));
+            notes_->setPlainText(kept);
             notes_->moveCursor(QTextCursor::End);
         }
         markDirty();
@@ -367,11 +386,13 @@ void frmPerson::DeletePerson() {
 void frmPerson::done(int result) {
     if (!closed_) {
         closed_ = true;
-        // Pending changes are stored without a question; a failure loses them.
+        // Pending changes are stored without a question; one that cannot be stored is
+        // reported while the window still shows it.
         if (isLoaded()) {
             try {
                 SavePerson();
-            } catch (const NumberedError&) {
+            } catch (const NumberedError& e) {
+                reportError(e);
             }
         }
         release();

@@ -493,29 +493,25 @@ QVariant Recordset::value(int index) const {
     return fromStorage(storedValue(r, index, src), f.kind, f.name, src);
 }
 
-Money Recordset::money(const QString& field) const {
-    static const char* const src = "Recordset::money";
-    RecordsetImpl& r = liveSet(impl_, src);
+namespace {
+
+// A typed read of the current row: the reader decides what the stored value may be.
+template <typename T>
+T typedRead(const std::shared_ptr<RecordsetImpl>& impl, const QString& field, const char* src,
+            T (*read)(const QVariant&, Kind, const QString&, const char*)) {
+    RecordsetImpl& r = liveSet(impl, src);
     const int c = r.column(field, src);
     const Field& f = r.fields[size_t(c)];
-    return moneyOf(storedValue(r, c, src), f.kind, f.name, src);
+    return read(storedValue(r, c, src), f.kind, f.name, src);
 }
 
+}  // namespace
+
+Money Recordset::money(const QString& field) const { return typedRead(impl_, field, "Recordset::money", moneyOf); }
 qint64 Recordset::integer(const QString& field) const {
-    static const char* const src = "Recordset::integer";
-    RecordsetImpl& r = liveSet(impl_, src);
-    const int c = r.column(field, src);
-    const Field& f = r.fields[size_t(c)];
-    return integerOf(storedValue(r, c, src), f.kind, f.name, src);
+    return typedRead(impl_, field, "Recordset::integer", integerOf);
 }
-
-bool Recordset::flag(const QString& field) const {
-    static const char* const src = "Recordset::flag";
-    RecordsetImpl& r = liveSet(impl_, src);
-    const int c = r.column(field, src);
-    const Field& f = r.fields[size_t(c)];
-    return flagOf(storedValue(r, c, src), f.kind, f.name, src);
-}
+bool Recordset::flag(const QString& field) const { return typedRead(impl_, field, "Recordset::flag", flagOf); }
 
 QString Recordset::text(const QString& field) const { return textOf(value(field)); }
 

@@ -42,9 +42,10 @@ TEST(CError, BothFormatsReachTheLogFile) {
     const QString text = QString::fromUtf8(file.readAll());
     const QString info = QStringLiteral("     Quorvex2000 Application Started");
     EXPECT_TRUE(text.startsWith(before + info) || text.startsWith(after + info)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(
-        "Application Error\r\n  错误: [-2147219992]: Error opening the database.  错误发生在: CDatabase::dbOpen")))
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "\nApplication Error\\r\\n  错误: [-2147219992]: Error opening the database.  错误发生在: CDatabase::dbOpen\n")))
         << text.toStdString();
+    EXPECT_EQ(text.count(u'\n'), 2);  // one line each
 }
 
 TEST(CError, TypesAndErrorsInHand) {

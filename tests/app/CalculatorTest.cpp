@@ -101,3 +101,27 @@ TEST(CalculatorTest, WindowButtonsKeysAndDivisionMessage) {
     EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Warning);
     EXPECT_EQ(w.readout(), "9.");
 }
+
+TEST(CalculatorTest, ShiftLeavesDigitsAndTheEqualsKeyAsTheyAre) {
+    MessageRecorder recorder;
+    frmCalculator w;
+    // Shift with the "=" key comes as "+" on a US layout; the keypad "+" stays the operator.
+    const auto shiftedEquals = [&w] {
+        QTest::sendKeyEvent(QTest::Press, &w, Qt::Key_Plus, QStringLiteral("+"), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Release, &w, Qt::Key_Plus, QStringLiteral("+"), Qt::ShiftModifier);
+    };
+    QTest::keyClick(&w, Qt::Key_5);
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&w, Qt::Key_3);
+    shiftedEquals();
+    EXPECT_EQ(w.readout(), "8");
+
+    QTest::mouseClick(w.button("C"), Qt::LeftButton);
+    QTest::keyClick(&w, Qt::Key_1, Qt::ShiftModifier);
+    QTest::keyClick(w.button("7"), Qt::Key_2, Qt::ShiftModifier);  // seen before the button
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&w, Qt::Key_4, Qt::ShiftModifier | Qt::KeypadModifier);
+    QTest::keyClick(&w, Qt::Key_Equal, Qt::ShiftModifier);
+    EXPECT_EQ(w.readout(), "16");
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}

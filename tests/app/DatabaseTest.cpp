@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace testing_support;
 
@@ -14,15 +15,12 @@ namespace {
 
 void openShared() { modMain::NewDatabase().setDbName(modMain::gDbName); }
 
-void expectOpenError(const std::function<void()>& open) {
-    try {
-        open();
-        FAIL() << "the open succeeded";
-    } catch (const NumberedError& e) {
-        EXPECT_EQ(e.number(), 0x800405E8LL);
-        EXPECT_EQ(e.source(), "CDatabase::dbOpen");
-        EXPECT_EQ(e.description(), "Error opening the database.");
-    }
+// Writes `bytes` over the file from `offset` on.
+void spoil(const QString& path, qint64 offset, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 }  // namespace
@@ -42,27 +40,49 @@ TEST(SharedConnection, NewConnectionClosesThePreviousOneAndItsRecordSets) {
     EXPECT_EQ(modMain::gDatabase(), nullptr);
 }
 
-TEST(SharedConnection, OpenFailuresGiveOneNumberedError) {
-    TempProgramFolder folder;
-    MessageRecorder messages;
-    // Missing file.
-    expectOpenError([&] { modMain::NewDatabase().setDbName(folder.file("missing.mdb")); });
-    EXPECT_TRUE(modMain::gDatabase()->db().isNull());
-    // Damaged file.
-    {
-        QFile f(folder.file("damaged.mdb"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, '\x5a'));
+TEST(SharedConnection, OpenFailuresKeepOneNumberAndSayWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(TempProgramFolder&)> spoil;
+        const char* cause;  // the engine's description after "Error opening the database. "
+    };
+    engine::Database holder;
+    const Case cases[] = {
+        {"missing file", [](TempProgramFolder& f) { QFile::remove(f.dbPath()); }, "Could not find file '%1'."},
+        {"damaged file", [](TempProgramFolder& f) { spoil(f.dbPath(), 100, QByteArray(8, '\xff')); },
+         "The file '%1' cannot be opened: database disk image is malformed"},
+        {"foreign file", [](TempProgramFolder& f) { spoil(f.dbPath(), 0, QByteArray("PK\x03\x04 not books")); },
+         "The file '%1' cannot be opened: file is not a database"},
+        {"wrong database password", [](TempProgramFolder& f) {
+             auto settings = InstallationSettings::load(f.path());
+             settings.databasePassword = "not-the-password";
+             settings.save(f.path());
+         }, "Not a valid password."},
+        {"held by another connection", [&holder](TempProgramFolder& f) {
+             holder = engine::DBEngine::defaultWorkspace().openDatabase(
+                 f.dbPath(), true, false, ";PWD=" + InstallationSettings::load(f.path()).databasePassword);
+         }, "The file '%1' cannot be opened: database is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        MessageRecorder messages;
+        c.spoil(folder);
+        try {
+            openShared();
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number(), 0x800405E8LL);
+            EXPECT_EQ(e.source(), "CDatabase::dbOpen");
+            EXPECT_EQ(e.description(),
+                      "Error opening the database. " + QString::fromUtf8(c.cause).replace("%1", folder.dbPath()));
+        }
+        EXPECT_TRUE(modMain::gDatabase()->db().isNull());
+        EXPECT_TRUE(messages.messages.isEmpty());
+        // Destroying a connection whose open failed does nothing more.
+        modMain::ReleaseDatabase();
+        holder.close();
     }
-    expectOpenError([&] { modMain::NewDatabase().setDbName(folder.file("damaged.mdb")); });
-    // Wrong database password in the installation settings.
-    auto settings = InstallationSettings::load(folder.path());
-    settings.databasePassword = "not-the-password";
-    settings.save(folder.path());
-    expectOpenError([&] { openShared(); });
-    EXPECT_TRUE(messages.messages.isEmpty());
-    // Destroying a connection whose open failed does nothing more.
-    modMain::ReleaseDatabase();
 }
 
 TEST(SharedConnection, SettingsFileIsOwnerOnly) {

@@ -1,9 +1,11 @@
 // The login dialog and the operator state it sets.
 #include "app/AppWindows.h"
+#include "app/InstallationSettings.h"
 #include "app/CDatabase.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "platform/forms/EventLog.h"
 #include "tests/support/TestSupport.h"
 #include "users/Passwords.h"
 #include "users/Rights.h"
@@ -231,20 +233,56 @@ TEST_F(LoginTest, ChangeOfOperatorReplacesTheOperatorButNotTheMonthAndCancelKeep
     EXPECT_EQ(modMain::gDatabase(), nullptr);
 }
 
-TEST_F(LoginTest, BooksThatCannotBeOpenedAreReportedAndTheDialogCloses) {
-    QFile::remove(folder.dbPath());
-    bool shown = false;
-    whenModal([&shown](QWidget* w) {
-        shown = true;
-        w->close();
-    }, 300);
-    EXPECT_EQ(login->exec(), QDialog::Rejected);
-    QTest::qWait(400);
-    EXPECT_FALSE(shown);
-    // The last failing step is the one reported.
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.last().startsWith("Error in application:"));
-    EXPECT_FALSE(modMain::gLoggedIn);
-    EXPECT_TRUE(modMain::gUserName.isEmpty());
-    EXPECT_EQ(modMain::gDatabase(), nullptr);
+TEST_F(LoginTest, BooksThatCannotBeOpenedAreReportedWithTheirCauseAndLoggedOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> spoil;
+        const char* cause;
+    };
+    engine::Database holder;
+    const auto overwrite = [](const QString& path, qint64 offset, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(offset));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const Case cases[] = {
+        {"missing", [](const QString& path) { QFile::remove(path); }, "Could not find file '%1'."},
+        {"damaged", [&](const QString& path) { overwrite(path, 100, QByteArray(8, '\xff')); },
+         "The file '%1' cannot be opened: database disk image is malformed"},
+        {"foreign", [&](const QString& path) { overwrite(path, 0, "%PDF-1.4 not books"); },
+         "The file '%1' cannot be opened: file is not a database"},
+        {"held by another connection", [&](const QString& path) {
+             holder = engine::DBEngine::defaultWorkspace().openDatabase(
+                 path, true, false, ";PWD=" + InstallationSettings::load(modMain::ProgramFolder()).databasePassword);
+         }, "The file '%1' cannot be opened: database is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder books;
+        messages.messages.clear();
+        c.spoil(books.dbPath());
+        QStringList entries;
+        const auto previous = forms::setEventLogHandler([&entries](const QString& entry, forms::EventType type) {
+            EXPECT_EQ(type, forms::EventType::Error);
+            entries << entry;
+        });
+        bool shown = false;
+        whenModal([&shown](QWidget* w) {
+            shown = true;
+            w->close();
+        }, 100);
+        EXPECT_EQ(login->exec(), QDialog::Rejected);
+        QTest::qWait(150);
+        forms::setEventLogHandler(previous);
+        holder.close();
+
+        EXPECT_FALSE(shown);
+        const QString description = "Error opening the database. " + QString::fromUtf8(c.cause).replace("%1", books.dbPath());
+        EXPECT_EQ(messages.texts(), QStringList{"Error in application:" + description});
+        EXPECT_EQ(entries, QStringList{"Application Error\r\n  错误: [-2147219992]: " + description +
+                                       "  错误发生在: CDatabase::dbOpen"});
+        EXPECT_FALSE(modMain::gLoggedIn);
+        EXPECT_TRUE(modMain::gUserName.isEmpty());
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
+    }
 }

@@ -3,6 +3,8 @@
 #include "app/CDatabase.h"
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FailureInjection.h"
+#include "platform/forms/MessageBox.h"
 #include "tests/support/TestSupport.h"
 #include "users/CPersons.h"
 #include "users/Rights.h"
@@ -246,6 +248,66 @@ TEST_F(PersonWindowTest, ClosingStoresPendingChangesUnderTheSameRule) {
     }
 }
 
+TEST_F(PersonWindowTest, AChangeThatCannotBeStoredOnClosingIsReportedBeforeTheWindowGoes) {
+    frmPerson* w = open();
+    w->show();
+    w->ShowPersonByID(ids[kContact]);
+    w->setBoxText(frmPerson::Phone, "010-5555");
+    QList<QPair<QString, bool>> shown;  // each message and whether the window still showed
+    const auto previous = forms::setMessageHandler([&](const forms::Message& m) {
+        shown.append({m.text, !window.isNull() && window->isVisible() && window->isDirty()});
+        return forms::Answer::Ok;
+    });
+    {
+        engine::FailurePlan plan;
+        plan.failWrite(1);
+        w->reject();
+        EXPECT_TRUE(plan.fired());
+    }
+    forms::setMessageHandler(previous);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(modMain::gDatabase(), nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].first, "Error in application:Injected failure: disk I/O error");
+    EXPECT_TRUE(shown[0].second);
+    EXPECT_EQ(field(ids[kContact], "Phone"), QString());
+}
+
+TEST_F(PersonWindowTest, BoxesAndStoredFieldsTakeNoControlCharactersAndKeepTheirLengths) {
+    struct Case {
+        int box;  // -1: the role box
+        QString typed, shown;
+        const char* column;
+        QString stored;
+    };
+    const QString longName = QStringLiteral("张三李四王五赵六钱七孙八周九吴十郑");  // 17 characters
+    const Case cases[] = {
+        {frmPerson::Name, QStringLiteral("north\ndesk\r"), "northdesk", "PersonName", "Northdesk"},
+        {frmPerson::Name, longName, longName.left(16), "PersonName", longName.left(16)},
+        {frmPerson::Address, QStringLiteral("a\0b\x1b[2Jc\tdx\u2028y"), "ab[2Jcdxy", "Address", "Ab[2jcdxy"},
+        {frmPerson::Phone, QStringLiteral("010\x7f-1234\x85"), "010-1234", "Phone", "010-1234"},
+        {frmPerson::EMail, QString(120, 'm'), QString(100, 'm'), "EMail", QString(100, 'm')},
+        {frmPerson::Notes, QStringLiteral("line one\nline\ttwo\x01"), "line one\nlinetwo", "Notes", "line one\nlinetwo"},
+        {frmPerson::Notes, QString(300, 'n'), QString(255, 'n'), "Notes", QString(255, 'n')},
+        {-1, QStringLiteral("chief\nclerk"), "chiefclerk", "PersonLevel", "Chiefclerk"},
+    };
+    frmPerson* w = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        w->ShowPersonByID(ids[kContact]);
+        if (c.box < 0)
+            w->setLevelText(c.typed);
+        else
+            w->setBoxText(c.box, c.typed);
+        EXPECT_EQ(c.box < 0 ? w->levelText() : w->boxText(c.box), c.shown);
+        w->SavePerson();
+        EXPECT_EQ(field(ids[kContact], c.column), c.stored);
+    }
+
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
 TEST_F(PersonWindowTest, FailuresAreReportedInTheWindow) {
     // A clipboard command with no text box in focus fails; the window stays.
     frmPerson* w = open();
@@ -266,8 +328,9 @@ TEST_F(PersonWindowTest, FailuresAreReportedInTheWindow) {
     for (int i = 0; i < 100 && !window.isNull() && w->isVisible(); ++i)
         QTest::qWait(10);
     ASSERT_EQ(recorder.messages.size(), 1);
-    // The last failure is reported: the user list, which needs the books.
-    EXPECT_TRUE(recorder.messages[0].text.startsWith("Error in application:"));
+    // The first failure is reported: the books, not the user list that needed them.
+    EXPECT_EQ(recorder.messages[0].text, "Error in application:Error opening the database. Could not find file '" +
+                                             folder.file("missing.mdb") + "'.");
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     modMain::gDbName = folder.dbPath();
 }

@@ -48,7 +48,8 @@ TEST_F(PersonsTest, NewRecordIsAddedOnceThenEditedInPlace) {
     EXPECT_TRUE(people.IsDirty());
     EXPECT_EQ(countRows("select * from User"), before);
 
-    people.Person().setPersonName("west 'office'; drop table User; --");
+    people.Person().setPersonName("o'brien; --");
+    people.Person().setAddress("west 'office'; drop table User; --");
     people.Save();
     EXPECT_FALSE(people.IsDirty());
     const qint64 id = people.Person().ID();
@@ -60,9 +61,56 @@ TEST_F(PersonsTest, NewRecordIsAddedOnceThenEditedInPlace) {
     EXPECT_EQ(countRows("select * from User"), before + 1);
 
     auto rs = db().openRecordset("select * from User where PersonID = ?", {id});
-    EXPECT_EQ(rs.text("PersonName"), "West 'office'; Drop Table User; --");
+    EXPECT_EQ(rs.text("PersonName"), "O'brien; --");
+    EXPECT_EQ(rs.text("Address"), "West 'office'; Drop Table User; --");
     EXPECT_EQ(rs.text("City"), "Beijing");
     EXPECT_EQ(rs.text("PassWord"), "");
+}
+
+TEST_F(PersonsTest, StoredFieldsHoldNoControlCharactersAndKeepTheirLengths) {
+    struct Case {
+        void (CPerson::*set)(const QString&);
+        const char* column;
+        QString given, stored;
+    };
+    const QString han = QStringLiteral("账");
+    const QString clef = QStringLiteral("\U0001D11E");  // two UTF-16 halves
+    const Case cases[] = {
+        {&CPerson::setPersonName, "PersonName", QStringLiteral("x\ny\0z"), "Xyz"},
+        {&CPerson::setPersonName, "PersonName", QStringLiteral("ab\r\nApplication Error"), "Abapplication Er"},
+        {&CPerson::setPersonName, "PersonName", QString(15, 'a') + " b", QString(15, 'a').replace(0, 1, "A")},
+        {&CPerson::setPersonLevel, "PersonLevel", QStringLiteral("\t凭证编制人员\x1f"), QStringLiteral("凭证编制人员")},
+        {&CPerson::setCity, "City", QStringLiteral("\x1b]0;c\x07ity"), "]0;city"},
+        {&CPerson::setState, "State", QStringLiteral("hb\u2029x"), "HBX"},
+        {&CPerson::setZipCode, "ZipCode", "10008012345", "1000801234"},
+        {&CPerson::setPhone, "Phone", QStringLiteral("010\x7f-1234\x85"), "010-1234"},
+        {&CPerson::setFAX, "FAX", QString(13, '9') + clef, QString(13, '9')},
+        {&CPerson::setCompany, "Company", QString(40, han[0]), QString(32, han[0])},
+        {&CPerson::setTitle, "Title", QStringLiteral("chief\u2028clerk"), "chiefclerk"},
+        {&CPerson::setDepartment, "Department", QString(33, 'd'), QString(32, 'd')},
+        {&CPerson::setEMail, "EMail", QString(101, 'e'), QString(100, 'e')},
+        {&CPerson::setAddress, "Address", QString(65, 'a'), "A" + QString(63, 'a')},
+        {&CPerson::setNotes, "Notes", QStringLiteral("one\ntwo\r\n\tthree\0"), "one\ntwo\nthree"},
+        {&CPerson::setNotes, "Notes", QString(256, 'n'), QString(255, 'n')},
+    };
+    CPersons people;
+    people.add();
+    people.Person().setPersonName("row");
+    people.setIsDirty(true);
+    people.Save();
+    const qint64 id = people.Person().ID();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        (people.Person().*c.set)(c.given);
+        people.setIsDirty(true);
+        people.Save();
+        EXPECT_EQ(db().openRecordset("select * from User where PersonID = ?", {id}).text(c.column), c.stored);
+    }
+    // A name of control characters only is no name: nothing is written.
+    people.Person().setPersonName(QStringLiteral("\n\r"));
+    people.setIsDirty(true);
+    people.Save();
+    EXPECT_TRUE(people.IsDirty());
 }
 
 TEST_F(PersonsTest, FindReadsNormalisedAndWritesPendingChangesFirst) {

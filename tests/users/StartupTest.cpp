@@ -23,7 +23,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,15 +77,12 @@ struct Installation {
         s.eventLogFile = folder.file("events.log");
         s.save(folder.path());
     }
-    // The entries, separated in the file by a blank line.
+    // The entries, one a line.
     QStringList entries() const {
         QFile f(folder.file("events.log"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        QStringList out = QString::fromUtf8(f.readAll()).split("\n\n", Qt::SkipEmptyParts);
-        for (QString& e : out)
-            e = e.trimmed();
-        return out;
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
     TempProgramFolder folder;
 };
@@ -292,8 +292,7 @@ TEST_F(StartupTest, TipSettingDecidesTheTipAndABadValueIsAnErrorAfterTheWindowIs
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const QStringList entries = install.entries();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_TRUE(entries[2].startsWith("Application Error\r\n  错误: [13]: Type mismatch  错误发生在: modMain::Main"))
-        << entries[2].toStdString();
+    EXPECT_EQ(entries[2], "Application Error\\r\\n  错误: [13]: Type mismatch  错误发生在: modMain::Main");
 }
 
 TEST_F(StartupTest, ErrorBeforeTheMainWindowIsShownEndsTheProgram) {
@@ -311,7 +310,56 @@ TEST_F(StartupTest, ErrorBeforeTheMainWindowIsShownEndsTheProgram) {
     EXPECT_EQ(WindowRegistry::Existing("frmSplash"), nullptr);
     const QStringList entries = install.entries();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_TRUE(entries[1].startsWith("Application Error\r\n  错误: ["));
+    EXPECT_TRUE(entries[1].startsWith("Application Error\\r\\n  错误: ["));
+}
+
+TEST_F(StartupTest, AnyFailureOnTheWayIsLoggedAndShownLikeOurOwn) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> loginWindow;
+        const char* shown;
+        const char* logged;  // after "Application Error\r\n  错误: ["
+    };
+    const Case cases[] = {
+        {"std::runtime_error", []() -> QWidget* { throw std::runtime_error("disk gone"); }, "disk gone",
+         "0]: disk gone  错误发生在: std::runtime_error"},
+        {"std::bad_alloc", []() -> QWidget* { throw std::bad_alloc(); }, "std::bad_alloc",
+         "0]: std::bad_alloc  错误发生在: std::bad_alloc"},
+        {"anything else", []() -> QWidget* { throw 42; }, "Unknown error", "0]: Unknown error  错误发生在: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation install;
+        messages.messages.clear();
+        WindowRegistry::Register("frmLogin", c.loginWindow);
+        try {
+            modMain::Main();
+            ADD_FAILURE() << "the program went on";
+        } catch (const ProgramEnded& ended) {
+            EXPECT_EQ(ended.code, 1);
+        }
+        EXPECT_EQ(messages.texts(), QStringList{QString("This application has generated an error: ") + c.shown});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        const QStringList entries = install.entries();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[1], QString("Application Error\\r\\n  错误: [") + c.logged);
+        delete modMain::gMainForm;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(StartupTest, ANameWithALineBreakStaysOnTheOneLineOfItsEntry) {
+    Installation install;
+    modMain::NewDatabase().setDbName(install.folder.dbPath());
+    modMain::gDatabase()->db().execute("update User set PersonName = ? where PersonName = ?",
+                                       {QStringLiteral("许慧敏\nApplication Error\\x"), QStringLiteral("许慧敏")});
+    modMain::ReleaseDatabase();
+    answerLogin(QStringLiteral("许慧敏\nApplication Error\\x"));
+    modMain::Main();
+    ASSERT_TRUE(mainForm() && mainForm()->isVisible());
+    const QStringList entries = install.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[1].endsWith("     User : 许慧敏\\nApplication Error\\\\x has logged in")) << entries[1].toStdString();
 }
 
 TEST_F(StartupTest, BooksThatCannotBeOpenedEndTheProgramAfterTheLoginSaysSo) {

@@ -19,20 +19,33 @@ struct LogFileGuard {
 
 }  // namespace
 
-TEST(EventLog, FileGetsEntriesSeparatedByABlankLineWithMultiLineEntriesWhole) {
+TEST(EventLog, EveryEntryIsOneLineWithItsControlCharactersEscaped) {
+    const struct {
+        QString entry, line;
+    } cases[] = {
+        {QStringLiteral("User : 张三 has logged in"), QStringLiteral("User : 张三 has logged in")},
+        {QStringLiteral("User : a\nApplication Error has logged in"), QStringLiteral("User : a\\nApplication Error has logged in")},
+        {QStringLiteral("Application Error\r\n  错误: [13]"), QStringLiteral("Application Error\\r\\n  错误: [13]")},
+        {QStringLiteral("a\tb\0c\x1b[2J\x7f\x85"), QStringLiteral("a\\tb\\x00c\\x1B[2J\\x7F\\x85")},
+        {QStringLiteral("x\u2028y\u2029z"), QStringLiteral("x\\u2028y\\u2029z")},
+        // A backslash typed as such can never pass for an escape.
+        {QStringLiteral("C:\\n"), QStringLiteral("C:\\\\n")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(forms::eventLogLine(c.entry), c.line) << c.line.toStdString();
+
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("events.log");
     LogFileGuard guard;
     forms::setEventLogFile(path);
     EXPECT_EQ(forms::eventLogFile(), path);
-
-    forms::writeEventLog("User : 张三 has logged in", forms::EventType::Information);
-    forms::writeEventLog("Application Error\n错误号: -2147220992\n描述: 无法打开\n",
-                         forms::EventType::Error);
-    EXPECT_EQ(readAll(path), QString("User : 张三 has logged in\n"
-                                     "\n"
-                                     "Application Error\n错误号: -2147220992\n描述: 无法打开\n"));
+    for (const auto& c : cases)
+        forms::writeEventLog(c.entry, forms::EventType::Information);
+    QStringList lines;
+    for (const auto& c : cases)
+        lines << c.line;
+    EXPECT_EQ(readAll(path), lines.join(u'\n') + u'\n');
 }
 
 TEST(EventLog, HandlerReceivesTheEntryAndItsType) {
