@@ -6,6 +6,7 @@
 
 #include "app/InstallationSettings.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Secrets.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,6 +17,16 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+
+    const InstallationSettings settings = InstallationSettings::load(modMain::ProgramFolder());
+    if (settings.minimumHashCost)
+        engine::setHashCost(engine::HashCost::Minimum);
+    // The first connection checks the workgroup and database passwords, a full hash each: begun
+    // now and side by side, they are done by the time the login dialog opens the connection.
+    engine::precheckConnection(modMain::ProgramFile(QStringLiteral("system.mdw")), settings.workgroupUser,
+                               settings.workgroupPassword, modMain::ProgramFile(QStringLiteral("samples.mdb")),
+                               settings.databasePassword);
+
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_TEXT));
     // Chinese text needs a font that has it; prefer the one the installation brings.
@@ -32,9 +43,6 @@ int main(int argc, char** argv) {
     QTranslator qtChinese;
     if (qtChinese.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtChinese);
-
-    if (InstallationSettings::load(modMain::ProgramFolder()).minimumHashCost)
-        engine::setHashCost(engine::HashCost::Minimum);
 
     RegisterAppWindows();
     RegisterUserWindows();

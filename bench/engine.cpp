@@ -1,9 +1,8 @@
 // The database engine on a large ledger: opening record sets, finding accounts, edit loops and
 // additions inside a transaction, as posting and voucher saving use them.
+#include "app/SqlScripts.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/SqlText.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -35,12 +34,8 @@ private:
     Ledger() {
         setHashCost(HashCost::Minimum);
         db = createDatabase(dir.filePath(QStringLiteral("samples.mdb")), QStringLiteral("bench"));
-        QFile schema(QStringLiteral(QV_SCHEMA));
-        if (!schema.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read the schema");
+        RunSqlScripts(db, {ReadSqlScript(QStringLiteral(QV_SCHEMA))});
         Transaction t(db);
-        for (const QString& statement : sqltext::splitScript(QString::fromUtf8(schema.readAll())))
-            db.execute(statement);
         QRandomGenerator random(7);
         for (int a = 0; a < kTop; ++a) {
             const QString top = QString::number(100 + a);

@@ -64,6 +64,9 @@ void registerFunctions(sqlite3* db, const char* source);
 
 inline QString fold(const QString& name) { return name.toCaseFolded(); }
 
+// The marker that tells a ledger database of ours from any other SQLite file (kept in qv_meta).
+inline const QString kLedgerFormat = QStringLiteral("quorvex-ledger 1");
+
 }  // namespace impl
 using namespace impl;
 

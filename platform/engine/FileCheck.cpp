@@ -18,9 +18,6 @@ struct DatabaseAccess {
 
 namespace {
 
-// The marker createDatabase writes into qv_meta.
-const QString kLedgerFormat = QStringLiteral("quorvex-ledger 1");
-
 constexpr int kHeaderSize = 100;
 constexpr int kPagesPerStep = 256;
 

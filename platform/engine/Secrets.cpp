@@ -1,14 +1,22 @@
-// Salted password hashes (Argon2id through libsodium) and the in-process record of verified pairs.
+// Salted password hashes (Argon2id through libsodium), the in-process record of verified pairs,
+// and checks started ahead of need.
 #include "platform/engine/Engine.h"
+#include "platform/engine/Secrets.h"
 
 #include <sodium.h>
 
 #include <QByteArray>
 #include <array>
 #include <atomic>
-#include <cstring>
+#include <future>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -39,8 +47,27 @@ struct SecretBytes {
 // never the secret itself.
 using Digest = std::array<unsigned char, 32>;
 
+std::atomic<quint64> gFullChecks{0};
+
+bool fullCheck(const QByteArray& secret, const QByteArray& stored) {
+    ++gFullChecks;
+    return crypto_pwhash_str_verify(stored.constData(), secret.constData(),
+                                    static_cast<unsigned long long>(secret.size())) == 0;
+}
+
 class VerifiedPairs {
 public:
+    ~VerifiedPairs() {
+        // A check still running at exit uses this record until it ends.
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(mutex_);
+            workers.swap(workers_);
+        }
+        for (std::thread& t : workers)
+            t.join();
+    }
+
     Digest digestOf(const QByteArray& secret, const QByteArray& stored) {
         std::call_once(keyOnce_, [this] { randombytes_buf(key_.data(), key_.size()); });
         crypto_generichash_state state;
@@ -59,22 +86,70 @@ public:
         sodium_memzero(&state, sizeof state);
         return d;
     }
-    bool contains(const Digest& d) {
-        std::lock_guard lock(mutex_);
-        return known_.count(d) != 0;
+
+    // The verdict on a pair when one is known or under way (waiting for it); nullopt otherwise.
+    std::optional<bool> verdict(const Digest& d) {
+        std::shared_future<bool> underWay;
+        {
+            std::lock_guard lock(mutex_);
+            if (known_.count(d) != 0)
+                return true;
+            const auto it = underWay_.find(d);
+            if (it == underWay_.end())
+                return std::nullopt;
+            underWay = it->second;
+        }
+        const bool ok = underWay.get();
+        if (!ok) {
+            // A refusal answers this one ask and is not remembered, as without a check ahead.
+            std::lock_guard lock(mutex_);
+            underWay_.erase(d);
+        }
+        return ok;
     }
+
     void add(const Digest& d) {
         std::lock_guard lock(mutex_);
+        addLocked(d);
+    }
+
+    void startCheck(const Digest& d, std::unique_ptr<SecretBytes> secret, QByteArray stored) {
+        std::lock_guard lock(mutex_);
+        if (known_.count(d) != 0 || underWay_.count(d) != 0)
+            return;
+        std::promise<bool> promise;
+        std::shared_future<bool> future = promise.get_future().share();
+        try {
+            workers_.emplace_back([this, d, secret = std::move(secret), stored = std::move(stored),
+                                   promise = std::move(promise)]() mutable {
+                const bool ok = fullCheck(secret->bytes, stored);
+                secret.reset();
+                if (ok) {
+                    std::lock_guard lock(mutex_);
+                    addLocked(d);
+                    underWay_.erase(d);
+                }
+                promise.set_value(ok);
+            });
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: the check is made when it is needed
+        }
+        underWay_.emplace(d, std::move(future));
+    }
+
+private:
+    void addLocked(const Digest& d) {
         if (known_.size() >= 4096)
             known_.clear();
         known_.insert(d);
     }
 
-private:
     std::once_flag keyOnce_;
     std::array<unsigned char, 32> key_{};
     std::mutex mutex_;
     std::set<Digest> known_;
+    std::map<Digest, std::shared_future<bool>> underWay_;
+    std::vector<std::thread> workers_;
 };
 
 VerifiedPairs& verifiedPairs() {
@@ -116,13 +191,29 @@ bool verifySecret(const QString& secret, const QString& stored) {
     const QByteArray h = stored.toLatin1();
     auto& pairs = verifiedPairs();
     const Digest d = pairs.digestOf(s.bytes, h);
-    if (pairs.contains(d))
-        return true;
-    const bool ok = crypto_pwhash_str_verify(h.constData(), s.bytes.constData(),
-                                             static_cast<unsigned long long>(s.bytes.size())) == 0;
+    if (const auto known = pairs.verdict(d))
+        return *known;
+    const bool ok = fullCheck(s.bytes, h);
     if (ok)
         pairs.add(d);
     return ok;
 }
+
+void precheckSecret(const QString& secret, const QString& stored) {
+    if (!isHashedSecret(stored))
+        return;
+    try {
+        ensureSodium();
+    } catch (const NumberedError&) {
+        return;  // the check itself reports it
+    }
+    auto s = std::make_unique<SecretBytes>(secret);
+    QByteArray h = stored.toLatin1();
+    auto& pairs = verifiedPairs();
+    const Digest d = pairs.digestOf(s->bytes, h);
+    pairs.startCheck(d, std::move(s), std::move(h));
+}
+
+quint64 fullSecretChecks() { return gFullChecks; }
 
 }  // namespace engine

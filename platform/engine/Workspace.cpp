@@ -1,6 +1,7 @@
 // Opening and creating files: the format marker, the lock, and the password or account check
 // come before any connection is handed to a Database.
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/Secrets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,7 @@ namespace impl {
 
 namespace {
 
-// Markers that tell our files from any other SQLite file.
-const QString kLedgerFormat = QStringLiteral("quorvex-ledger 1");
+// The marker that tells a workgroup file of ours from any other SQLite file.
 const QString kWorkgroupFormat = QStringLiteral("quorvex-workgroup 1");
 
 QString gSystemDB;
@@ -192,6 +192,32 @@ Workspace DBEngine::defaultWorkspace() {
     w.valid_ = true;
     w.user_ = QStringLiteral("admin");
     return w;
+}
+
+void precheckConnection(const QString& workgroupFile, const QString& user, const QString& workgroupPassword,
+                        const QString& ledgerFile, const QString& databasePassword) {
+    static const char* const src = "engine::precheckConnection";
+    // Read-only and not exclusive, and closed before return, so that the connection's own
+    // exclusive open never finds the file taken; a file locked by another process is busy here
+    // at once, never waited for.
+    const auto storedIn = [](const QString& path, const QString& format, const auto& read) -> QString {
+        try {
+            requireFile(path, src);
+            Connection c;
+            openConnection(c, path, false, true, src);
+            checkFormat(c.db, format, src);
+            return read(c.db);
+        } catch (const NumberedError&) {
+            return QString();
+        }
+    };
+    const QString account = storedIn(workgroupFile, kWorkgroupFormat, [&](sqlite3* db) {
+        return firstText(db, "SELECT hash FROM qv_accounts WHERE name = ?", {user}, src).value_or(QString());
+    });
+    const QString ledger = storedIn(ledgerFile, kLedgerFormat, [](sqlite3* db) { return readMeta(db, "password", src); });
+    // Both read first, so that the two checks start together.
+    precheckSecret(workgroupPassword, account);
+    precheckSecret(databasePassword, ledger);
 }
 
 Database createDatabase(const QString& path, const QString& password) {
