@@ -1,4 +1,5 @@
 #include "Version.h"
+#include "accounts/AccountWindows.h"
 #include "app/AppWindows.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
 
     RegisterAppWindows();
     RegisterUserWindows();
+    RegisterAccountWindows();
 
     modMain::Main();
     // Main has shown the main window, or the start was refused or failed.

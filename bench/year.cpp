@@ -1,12 +1,17 @@
 // A year of books through the core operations, one line per step ("STEP: N ms"), then the peak
-// memory. Reads the books written by gen_books.py: bench_year BOOKS_DIR.
+// memory. Reads the books written by gen_books.py: bench_year BOOKS_DIR [--keep FILE].
+#include "accounts/Chart.h"
+#include "accounts/Initialisation.h"
+#include "accounts/Wizard.h"
 #include "app/SqlScripts.h"
 #include "platform/engine/Engine.h"
+#include "users/Rights.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -70,50 +75,103 @@ void step(const char* name, const std::function<void()>& f) {
     std::fflush(stdout);
 }
 
-// Fresh books holding the chart and the vouchers of the year, entered and not yet audited.
-void load(engine::Database db, const QString& dir) {
+QDate firstVoucherDate(const QString& dir) {
+    QDate date;
+    QFile file(dir + "/vouchers.csv");
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        in.readLine();  // the header
+        const QStringList r = csvFields(in.readLine());
+        if (r.size() > 1)
+            date = QDate::fromString(r[1], Qt::ISODate);
+    }
+    if (!date.isValid())
+        throw std::runtime_error(("no voucher date in " + dir + "/vouchers.csv").toStdString());
+    return date;
+}
+
+// Fresh books as supplied (a status row, the account set not yet enabled), initialised and
+// started for `year` with first period 1 as the administrator and the wizard leave them.
+void initialise(engine::Database db, int year) {
     RunSqlScripts(db, {ReadSqlScript(QStringLiteral(QV_SCHEMA))});
+    db.execute("insert into Status (Year, Month, StartMonth, Company, HyName, IniInfo, IsHsxm, IsHssl, IsCompany) "
+               "values ('', '', '', '', '', 0, 0, 0, 0)");
+    if (Initialisation::InitialiseAccountSet(db, Rights::kAdministrator) != Initialisation::Verdict::Done)
+        throw std::runtime_error("initialisation refused");
+    const Wizard::StartResult start = Wizard::StoreStart(db, QStringLiteral("基准测试单位"), year, 1);
+    if (start.verdict != Wizard::StartVerdict::Stored)
+        throw std::runtime_error(Wizard::Message(start.verdict).toStdString());
+    Wizard::EnableAccountSet(db);
+}
+
+// Every account of the chart through the chart's add rule, parents first as the file lists them.
+void addAccounts(engine::Database db, const QString& dir) {
+    eachRecord(dir + "/accounts.csv", [&](const QStringList& r) {
+        const Chart::Verdict v = Chart::AddAccount(db, r.value(0), r.value(1));
+        if (v != Chart::Verdict::Done)
+            throw std::runtime_error(("account " + r.value(0) + " refused: " +
+                                      Chart::RefusalText(Chart::Operation::Add, v, r.value(0)))
+                                         .toStdString());
+    });
+}
+
+// The vouchers of the year, entered and not yet audited, in one raw step.
+void loadVouchers(engine::Database db, const QString& dir) {
     engine::Transaction t(db);
     QHash<QString, QString> names;
-    eachRecord(dir + "/accounts.csv", [&](const QStringList& r) {
-        names.insert(r[0], r[1]);
-        db.execute("insert into kmmx (km_id, km_name, km_mx) values (?, ?, ?)", {r[0], r[1], r[2] == "True"});
-    });
+    for (auto rs = db.openRecordset("select km_id, km_name from kmmx"); !rs.eof(); rs.moveNext())
+        names.insert(rs.text("km_id"), rs.text("km_name"));
     qint64 last = 0;
-    int year = 0, month = 0;
     eachRecord(dir + "/vouchers.csv", [&](const QStringList& r) {
         const qint64 id = r[0].toLongLong();
         if (id != last) {
             const QDate date = QDate::fromString(r[1], Qt::ISODate);
             db.execute("insert into jzpz (pz_id, pz_date, pz_zd) values (?, ?, ?)", {id, date, QStringLiteral("许慧敏")});
-            if (!year)
-                year = date.year(), month = date.month();
             last = id;
         }
         db.execute("insert into pzmx (pz_id, km_id, km_name, pz_zy, jf_je, df_je) values (?, ?, ?, ?, ?, ?)",
                    {id, r[2], names.value(r[2]), r[3], amount(r[4]), amount(r[5])});
     });
-    db.execute("insert into Status (Year, Month, StartMonth, Company, HyName, IniInfo, IsHsxm, IsHssl, IsCompany) "
-               "values (?, ?, ?, '', '', 1, 0, 0, 0)",
-               {QString::number(year), QString::number(month), QString::number(month)});
     t.commit();
+}
+
+// Leaves the books at `path`, replacing what is there.
+void keep(const QString& books, const QString& path) {
+    QFile::remove(path);
+    if (!QFile::copy(books, path))
+        throw std::runtime_error(("cannot write " + path).toStdString());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_year BOOKS_DIR (written by gen_books.py)\n");
+    QString dir, keepPath;
+    bool usable = true;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size() && usable; ++i) {
+        if (args[i] == "--keep" && i + 1 < args.size())
+            keepPath = args[++i];
+        else if (dir.isEmpty() && !args[i].startsWith("--"))
+            dir = args[i];
+        else
+            usable = false;
+    }
+    if (!usable || dir.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_year BOOKS_DIR [--keep FILE]  (BOOKS_DIR written by gen_books.py)\n");
         return 2;
     }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
     try {
         engine::setHashCost(engine::HashCost::Minimum);
         QTemporaryDir work;
-        engine::Database db = engine::createDatabase(work.filePath("samples.mdb"), "bench");
-        step("load", [&] { load(db, dir); });
+        const QString books = work.filePath("samples.mdb");
+        engine::Database db = engine::createDatabase(books, "bench");
+        initialise(db, firstVoucherDate(dir).year());
+        step("add accounts", [&] { addAccounts(db, dir); });
+        step("load vouchers", [&] { loadVouchers(db, dir); });
         db.close();
+        if (!keepPath.isEmpty())
+            keep(books, keepPath);
     } catch (const NumberedError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the windows of accounts/ by name (WindowRegistry).
+void RegisterAccountWindows();

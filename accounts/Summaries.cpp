@@ -1,0 +1,21 @@
+#include "accounts/Summaries.h"
+
+namespace Summaries {
+
+QStringList LoadSummaries(engine::Database db) {
+    QStringList summaries;
+    auto rs = db.openRecordset(QStringLiteral("select zy_name from zyb"));
+    for (; !rs.eof(); rs.moveNext())
+        summaries << rs.text(QStringLiteral("zy_name"));
+    return summaries;
+}
+
+void SaveSummaries(engine::Database db, const QStringList& summaries) {
+    engine::Transaction transaction(db);
+    db.execute(QStringLiteral("delete from zyb"));
+    for (const QString& summary : summaries)
+        db.execute(QStringLiteral("insert into zyb (zy_name) values (?)"), {summary});
+    transaction.commit();
+}
+
+}  // namespace Summaries

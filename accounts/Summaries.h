@@ -1,0 +1,16 @@
+#pragma once
+// The common voucher summaries (table zyb), in the order they were last stored.
+#include "platform/engine/Engine.h"
+
+#include <QStringList>
+
+namespace Summaries {
+
+// Every summary, a Null one as empty text. Raises NumberedError when the table cannot be read.
+QStringList LoadSummaries(engine::Database db);
+
+// Replaces the whole table with `summaries`, in their order, in one transaction: a failure
+// raises NumberedError with the table as it was.
+void SaveSummaries(engine::Database db, const QStringList& summaries);
+
+}  // namespace Summaries

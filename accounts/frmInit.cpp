@@ -1,0 +1,153 @@
+#include "accounts/frmInit.h"
+
+#include "accounts/Initialisation.h"
+#include "app/AppErrors.h"
+#include "app/CDatabase.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "app/modMain.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Twips.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+frmInit::frmInit(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmInit"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setWindowTitle(QStringLiteral("系统初始化"));
+
+    auto* warning = new QLabel(QStringLiteral("系统初始化将清除系统内所有凭证及帐务数据，只有系统管理人员才能使用本功能，"
+                                              "为慎重起见请在初始化前作好备份工作。"),
+                               this);
+    warning->setObjectName(QStringLiteral("lblWarning"));
+    warning->setWordWrap(true);
+    warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* hint = new QLabel(QStringLiteral("按确定按钮开始进行初始化。"), this);
+    hint->setObjectName(QStringLiteral("lblHint"));
+    hint->setWordWrap(true);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    const char* captions[] = {"确定", "取消"};
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (int i = 0; i < 2; ++i) {
+        cmdInit_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        cmdInit_[i]->setObjectName(QStringLiteral("cmdInit%1").arg(i));
+        cmdInit_[i]->setMinimumSize(forms::twipsToPixels(QSize(1100, 380)));
+        connect(cmdInit_[i], &QPushButton::clicked, this, [this, i] { cmdInit_Click(i); });
+        buttons->addWidget(cmdInit_[i]);
+    }
+    // Starting is the deliberate choice: Enter alone does not wipe the books.
+    cmdInit_[0]->setAutoDefault(false);
+    cmdInit_[1]->setDefault(true);
+
+    auto* all = new QVBoxLayout(this);
+    const int margin = forms::twipsToPixels(240);
+    all->setContentsMargins(margin, margin, margin, margin);
+    all->setSpacing(forms::twipsToPixels(180));
+    all->addWidget(warning, 1);
+    all->addWidget(hint);
+    all->addWidget(line);
+    all->addLayout(buttons);
+    // The dialog of 4185 by 3645 twips, without its title bar and borders.
+    setFixedSize(forms::twipsToPixels(QSize(4095, 3240)));
+
+    LoadSteps steps;
+    steps([&] {
+        connection_ = &modMain::NewDatabase();
+        connection_->setDbName(modMain::gDbName);
+    });
+    if (steps.failed()) {
+        openError_ = steps.firstError();
+        steps.logFailure();
+        release();
+    }
+}
+
+frmInit::~frmInit() { release(); }
+
+void frmInit::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    if (!openError_.isEmpty()) {
+        const QString description = openError_;
+        openError_.clear();
+        QMetaObject::invokeMethod(
+            this,
+            [this, description] {
+                ShowAppError(description);
+                reject();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void frmInit::cmdInit_Click(int index) {
+    if (index == 1) {
+        reject();
+        return;
+    }
+    if (index == 0)
+        Start();
+}
+
+void frmInit::Start() {
+    Initialisation::Verdict verdict;
+    try {
+        if (!connection_ || modMain::gDatabase() != connection_)
+            connection_ = &modMain::OpenDatabase();
+        verdict = Initialisation::InitialiseAccountSet(connection_->db(), modMain::gUserLevel);
+    } catch (const NumberedError& e) {
+        ShowAppError(e.description());
+        return;
+    }
+    if (verdict == Initialisation::Verdict::Refused) {
+        forms::msgBox(Initialisation::Message(verdict), forms::Icon::Information);
+        return;
+    }
+
+    modMain::gIniInfo = false;
+    // Nothing may be entered or posted against the wiped books while the wizard runs.
+    auto* main = qobject_cast<frmMain*>(modMain::gMainForm);
+    if (main)
+        main->HideMenu();
+    accept();
+    forms::msgBox(Initialisation::Message(verdict));
+    if (QWidget* wizard = WindowRegistry::Get(QStringLiteral("frmWizard"))) {
+        if (!WindowRegistry::Invoke(wizard, "ShowAsChild")) {
+            if (main)
+                main->AddChild(wizard);
+            else
+                wizard->show();
+        }
+    }
+}
+
+void frmInit::done(int result) {
+    release();
+    QDialog::done(result);
+}
+
+void frmInit::release() {
+    // Only this window's own connection: another holder may have opened a newer one.
+    if (connection_ && modMain::gDatabase() == connection_)
+        modMain::ReleaseDatabase();
+    connection_ = nullptr;
+}

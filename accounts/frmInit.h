@@ -1,0 +1,34 @@
+#pragma once
+// System initialisation: wipes the vouchers and figures of the account set, then hands over to
+// the new-account-set wizard. Only the administrator may run it.
+#include <QDialog>
+
+class CDatabase;
+class QPushButton;
+
+class frmInit : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmInit(QWidget* parent = nullptr);
+    ~frmInit() override;
+
+    // The window prints nothing.
+    Q_INVOKABLE void PrintReport() {}
+
+    // The buttons: 0 "确定" (start), 1 "取消".
+    void cmdInit_Click(int index);
+    QPushButton* button(int index) const { return cmdInit_[index]; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Start();
+    void release();
+
+    CDatabase* connection_ = nullptr;  // the shared connection this window opened
+    QString openError_;
+    QPushButton* cmdInit_[2] = {};
+};
