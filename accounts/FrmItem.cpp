@@ -6,6 +6,7 @@
 #include "app/CDatabase.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/Twips.h"
 
 #include <QGridLayout>
@@ -77,22 +78,9 @@ FrmItem::~FrmItem() { release(); }
 
 void FrmItem::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    if (!loaded_ && !openError_.isEmpty()) {
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                reject();
-            },
-            Qt::QueuedConnection);
-    }
+    forms::centerOnScreen(this);
+    if (!loaded_ && !openError_.isEmpty())
+        ReportLoadFailure(this, openError_);
 }
 
 void FrmItem::setItem(const QString& text) { item_ = ProperCase(text); }

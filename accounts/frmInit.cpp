@@ -6,6 +6,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 
@@ -81,22 +82,8 @@ frmInit::~frmInit() { release(); }
 
 void frmInit::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    if (!openError_.isEmpty()) {
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                reject();
-            },
-            Qt::QueuedConnection);
-    }
+    forms::centerOnScreen(this);
+    ReportLoadFailure(this, openError_);
 }
 
 void frmInit::cmdInit_Click(int index) {

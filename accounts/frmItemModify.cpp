@@ -2,6 +2,7 @@
 
 #include "accounts/FrmItem.h"
 #include "app/WindowRegistry.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/Twips.h"
 
 #include <QGuiApplication>
@@ -44,11 +45,7 @@ frmItemModify::frmItemModify(QWidget* parent)
 
 void frmItemModify::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    forms::centerOnScreen(this);
 }
 
 FrmItem* frmItemModify::list() const {

@@ -6,6 +6,7 @@
 #include "app/CDatabase.h"
 #include "app/WindowRegistry.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 
@@ -88,11 +89,7 @@ void frmSubModify::LoadSubject() {
 
 void frmSubModify::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    forms::centerOnScreen(this);
     if (openMessage_.isEmpty())
         return;
     const QString message = openMessage_;

@@ -6,6 +6,7 @@
 #include "app/CDatabase.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 
@@ -110,23 +111,8 @@ void frmSubject::buildWindow() {
 
 void frmSubject::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    if (!openError_.isEmpty()) {
-        // Reported once the window's own loop runs, then the window closes.
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                reject();
-            },
-            Qt::QueuedConnection);
-    }
+    forms::centerOnScreen(this);
+    ReportLoadFailure(this, openError_);
 }
 
 void frmSubject::setSubjectID(const QString& value) { subjectId_ = ProperCase(value); }

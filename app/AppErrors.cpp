@@ -4,8 +4,24 @@
 #include "app/modMain.h"
 #include "platform/forms/MessageBox.h"
 
+#include <QDialog>
+#include <utility>
+
 void ShowAppError(const QString& description) {
     forms::msgBox(QStringLiteral("Error in application:") + description);
+}
+
+void ReportLoadFailure(QDialog* dialog, QString& pending) {
+    if (pending.isEmpty())
+        return;
+    const QString description = std::exchange(pending, QString());
+    QMetaObject::invokeMethod(
+        dialog,
+        [dialog, description] {
+            ShowAppError(description);
+            dialog->reject();
+        },
+        Qt::QueuedConnection);
 }
 
 LoadSteps& LoadSteps::operator()(const std::function<void()>& step) {

@@ -7,8 +7,13 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
+
 // Shows "Error in application:" followed by the description (OK button, no icon).
 void ShowAppError(const QString& description);
+// A dialog whose loading failed: once its own loop runs, shows the failure and closes it
+// (rejected). Does nothing when `pending` is empty; empties it, so the failure shows once.
+void ReportLoadFailure(QDialog* dialog, QString& pending);
 
 // The steps of a window's loading: each runs even when one before it failed. A later step
 // mostly fails only because an earlier one did (no connection, so no record set), so the first

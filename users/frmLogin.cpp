@@ -176,11 +176,7 @@ void frmLogin::Display() {
 
 void frmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    forms::centerOnScreen(this);
     cboPerson_->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "app/CDatabase.h"
 #include "app/CWindow.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "users/CPersons.h"
 #include "users/Rights.h"
@@ -209,23 +210,9 @@ void frmPerson::buildWindow() {
 void frmPerson::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // In the middle of the screen, wherever the main window stands.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    if (!isLoaded() && !openError_.isEmpty()) {
-        // Reported once the window's own loop runs, then the window closes.
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                reject();
-            },
-            Qt::QueuedConnection);
-    }
+    forms::centerOnScreen(this);
+    if (!isLoaded() && !openError_.isEmpty())
+        ReportLoadFailure(this, openError_);
 }
 
 void frmPerson::contextMenuEvent(QContextMenuEvent* event) {

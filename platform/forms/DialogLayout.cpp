@@ -3,8 +3,10 @@
 #include "platform/forms/Twips.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -42,6 +44,14 @@ void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
     all->addLayout(top);
     all->addLayout(row);
     all->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void centerOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
 }
 
 }  // namespace forms

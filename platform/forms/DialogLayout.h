@@ -17,5 +17,7 @@ std::pair<QPushButton*, QPushButton*> makeOkCancel(QWidget* parent, const QStrin
                                                    const QString& cancelName);
 void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
                          const QList<QPushButton*>& buttons);
+// Places a window, frame included, in the middle of the primary screen's free area.
+void centerOnScreen(QWidget* window);
 
 }  // namespace forms
