@@ -567,6 +567,8 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
             return sub;
         }
     }
+    // A child that sized itself (in twips, as laid out) keeps that size inside its frame.
+    const QSize wanted = child->testAttribute(Qt::WA_Resized) ? child->size() : QSize();
     QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (child->windowIcon().isNull())
@@ -575,6 +577,8 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
     connect(child, &QObject::destroyed, this, [this]() { showMenusOf(mdiArea_->currentSubWindow()); });
     child->show();
     sub->show();
+    if (wanted.isValid() && child->size() != wanted)
+        sub->resize(sub->size() + wanted - child->size());
     mdiArea_->setActiveSubWindow(sub);
     return sub;
 }

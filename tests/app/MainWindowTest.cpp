@@ -462,3 +462,12 @@ TEST_F(MainWindowTest, ClosingTheFrameClosesItsChildrenFirstThenEnds) {
 }
 
 #include "MainWindowTest.moc"
+
+TEST_F(MainWindowTest, AChildWindowKeepsTheSizeItGaveItself) {
+    main->resize(1000, 800);
+    main->show();
+    auto* sized = new QWidget;  // no layout: nothing but its own size says how big it is
+    sized->resize(472, 409);
+    main->AddChild(sized);
+    EXPECT_EQ(sized->size(), QSize(472, 409));
+}
