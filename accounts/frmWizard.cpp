@@ -387,8 +387,16 @@ bool frmWizard::StoreStart() {
 }
 
 void frmWizard::cmdNext_Click() {
-    if (step_ == 0 && !StoreStart())
-        return;
+    if (step_ == 0) {
+        const QString firstPeriod = modMain::gStartMonth;
+        if (!StoreStart())
+            return;
+        // Figures typed as the opening of the old first period would be stored in its columns:
+        // the opening-balance window closes, and opens again on the new period.
+        if (modMain::gStartMonth != firstPeriod)
+            if (QWidget* figures = WindowRegistry::Existing(QStringLiteral("frmInitData")))
+                closeWindow(figures);
+    }
     if (step_ == kLastStep)
         return;
     fraStep_[step_]->hide();
@@ -451,8 +459,9 @@ void frmWizard::cmdFinish_Click() {
     }
     modMain::ReleaseDatabase();
     modMain::gIniInfo = true;
+    // The menus of an enabled set and its period in the status bar, as a start would show them.
     if (frmMain* main = mainWindow())
-        main->VisibleMenu();
+        main->RefreshFromState();
     closeWindow(this);
 }
 

@@ -378,7 +378,7 @@ TEST_F(WizardWindowTest, FinishEnablesTheSetShowsTheMenusAndClosesTheFiguresAndI
     EXPECT_TRUE(figures.isNull());
     EXPECT_TRUE(wizard.isNull());
     EXPECT_TRUE(children().isEmpty());
-    EXPECT_EQ(main->PanelText("month"), "");
+    EXPECT_EQ(main->PanelText("month"), "1999年5期");
     EXPECT_EQ(modMain::gDatabase(), nullptr);
 }
 
