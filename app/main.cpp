@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "users/UserWindows.h"
+#include "vouchers/VoucherWindows.h"
 
 #include "app/InstallationSettings.h"
 #include "platform/engine/Engine.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     RegisterAppWindows();
     RegisterUserWindows();
     RegisterAccountWindows();
+    RegisterVoucherWindows();
 
     modMain::Main();
     // Main has shown the main window, or the start was refused or failed.

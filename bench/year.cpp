@@ -6,6 +6,8 @@
 #include "app/SqlScripts.h"
 #include "platform/engine/Engine.h"
 #include "users/Rights.h"
+#include "vouchers/Voucher.h"
+#include "vouchers/VoucherBatch.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -115,24 +117,46 @@ void addAccounts(engine::Database db, const QString& dir) {
     });
 }
 
-// The vouchers of the year, entered and not yet audited, in one raw step.
-void loadVouchers(engine::Database db, const QString& dir) {
-    engine::Transaction t(db);
+// The vouchers of vouchers.csv as the entry window would hold them: lines in file order, each
+// with its account's name as the pick list shows it.
+QList<vouchers::Voucher> readVouchers(engine::Database db, const QString& dir, const QString& maker) {
     QHash<QString, QString> names;
-    for (auto rs = db.openRecordset("select km_id, km_name from kmmx"); !rs.eof(); rs.moveNext())
-        names.insert(rs.text("km_id"), rs.text("km_name"));
-    qint64 last = 0;
+    QList<vouchers::Voucher> all;
     eachRecord(dir + "/vouchers.csv", [&](const QStringList& r) {
         const qint64 id = r[0].toLongLong();
-        if (id != last) {
-            const QDate date = QDate::fromString(r[1], Qt::ISODate);
-            db.execute("insert into jzpz (pz_id, pz_date, pz_zd) values (?, ?, ?)", {id, date, QStringLiteral("许慧敏")});
-            last = id;
+        if (all.isEmpty() || all.last().id != id) {
+            vouchers::Voucher v;
+            v.id = id;
+            v.date = QDate::fromString(r[1], Qt::ISODate);
+            v.maker = maker;
+            all.append(v);
         }
-        db.execute("insert into pzmx (pz_id, km_id, km_name, pz_zy, jf_je, df_je) values (?, ?, ?, ?, ?, ?)",
-                   {id, r[2], names.value(r[2]), r[3], amount(r[4]), amount(r[5])});
+        auto name = names.find(r[2]);
+        if (name == names.end()) {
+            const auto account = Chart::FindAccount(db, r[2]);
+            name = names.insert(r[2], account ? account->name : QString());
+        }
+        all.last().lines.append(vouchers::VoucherLine{*name, r[2], r[3], amount(r[4]), amount(r[5])});
     });
-    t.commit();
+    return all;
+}
+
+// The first vouchers one by one, each in its own transaction as the entry window stores it.
+void saveVouchers(engine::Database db, const vouchers::Context& maker, const QList<vouchers::Voucher>& list) {
+    for (const vouchers::Voucher& v : list) {
+        const vouchers::SaveResult r = vouchers::SaveVoucher(db, maker, v);
+        if (r != vouchers::SaveResult::Stored)
+            throw std::runtime_error(("voucher " + QString::number(v.id) + " refused: " + QString::number(int(r))).toStdString());
+    }
+}
+
+// The rest of the year in one transaction, under the same checks.
+void loadVouchers(engine::Database db, const vouchers::Context& maker, const QList<vouchers::Voucher>& list) {
+    const vouchers::BatchStore r = vouchers::StoreNewVouchers(db, maker, list);
+    if (r.result != vouchers::SaveResult::Stored)
+        throw std::runtime_error(("voucher " + QString::number(list.value(r.refused).id) + " refused: " +
+                                  QString::number(int(r.result)))
+                                     .toStdString());
 }
 
 // Leaves the books at `path`, replacing what is there.
@@ -166,9 +190,30 @@ int main(int argc, char** argv) {
         QTemporaryDir work;
         const QString books = work.filePath("samples.mdb");
         engine::Database db = engine::createDatabase(books, "bench");
-        initialise(db, firstVoucherDate(dir).year());
+        const int year = firstVoucherDate(dir).year();
+        initialise(db, year);
         step("add accounts", [&] { addAccounts(db, dir); });
-        step("load vouchers", [&] { loadVouchers(db, dir); });
+
+        const vouchers::Context maker{year, 1, QStringLiteral("许慧敏"), Rights::kVoucherMaker};
+        const vouchers::Context auditor{year, 1, QStringLiteral("邓立新"), Rights::kVoucherAuditor};
+        QList<vouchers::Voucher> all = readVouchers(db, dir, maker.userName);
+        constexpr qsizetype kSavedOneByOne = 1000;
+        step("save 1000 vouchers", [&] { saveVouchers(db, maker, all.mid(0, kSavedOneByOne)); });
+        step("load vouchers", [&] { loadVouchers(db, maker, all.mid(kSavedOneByOne)); });
+        all.clear();
+        all.squeeze();
+        step("audit vouchers", [&] {
+            const vouchers::BatchAudit r = vouchers::AuditVouchers(db, auditor, 1, vouchers::NextID(db) - 1);
+            if (r.verdict != vouchers::AuditVerdict::Ok || r.skipped != 0)
+                throw std::runtime_error("audit refused");
+        });
+
+        // ---- journal fill goes here ----
+
+        step("open last voucher", [&] {
+            if (!vouchers::LoadVoucher(db, vouchers::NextID(db) - 1))
+                throw std::runtime_error("no last voucher");
+        });
         db.close();
         if (!keepPath.isEmpty())
             keep(books, keepPath);

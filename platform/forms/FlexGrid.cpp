@@ -852,6 +852,29 @@ void FlexGrid::setMergeCol(int col, bool on) {
     requestRepaint();
 }
 
+void FlexGrid::setMergeKeyCol(int col) {
+    mergeKeyCol_ = col;
+    requestRepaint();
+}
+
+bool FlexGrid::mergesWith(int row, int other, int col) const {
+    const bool keyed = mergeKeyCol_ >= 0 && mergeKeyCol_ < cols();
+    return model_->text(row, col) == model_->text(other, col) &&
+           (!keyed || model_->text(row, mergeKeyCol_) == model_->text(other, mergeKeyCol_));
+}
+
+std::pair<int, int> FlexGrid::mergedRows(int row, int col) const {
+    if (!mergeCells_ || !mergeCol(col) || row < fixedRows_ || row >= rows())
+        return {row, row};
+    int first = row;
+    while (first > fixedRows_ && mergesWith(first - 1, row, col))
+        --first;
+    int last = row;
+    while (last + 1 < rows() && mergesWith(last + 1, row, col))
+        ++last;
+    return {first, last};
+}
+
 // ----------------------------------------------------------------------------- drawing
 
 void FlexGrid::collectRows(int first, int last, int offset, int limit,
@@ -929,7 +952,7 @@ void FlexGrid::paintBand(QPainter& p, const QRect& clip, const std::vector<Span>
             while (j + 1 < rowSpans.size()) {
                 bool same = true;
                 for (int r = rowSpans[j].index + 1; r <= rowSpans[j + 1].index && same; ++r)
-                    same = model_->text(r, c) == text;
+                    same = mergesWith(r, rowSpans[i].index, c);
                 if (!same)
                     break;
                 ++j;

@@ -20,6 +20,7 @@
 #include <QColor>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace forms {
@@ -144,6 +145,12 @@ public:
     void setMergeCells(bool on);
     bool mergeCol(int col) const;
     void setMergeCol(int col, bool on);
+    // A run also ends where the text of this column changes (-1: none), so that rows of two
+    // records never share a merged cell.
+    int mergeKeyCol() const { return mergeKeyCol_; }
+    void setMergeKeyCol(int col);
+    // The first and last row of the merged cell holding (row, col); the row itself when unmerged.
+    std::pair<int, int> mergedRows(int row, int col) const;
 
     // --- rows as items ---------------------------------------------------------------------
     // Adds a row of '\t'-separated texts from column 0, at `index` or at the end.
@@ -247,6 +254,7 @@ private:
 
     QColor resolve(const GridColor& c) const;
     int effectiveAlignment(int row, int col) const;
+    bool mergesWith(int row, int other, int col) const;
     void collectRows(int first, int last, int offset, int limit, std::vector<Span>& out) const;
     void collectCols(int first, int last, int offset, int limit, std::vector<Span>& out) const;
     void paintBand(QPainter& p, const QRect& clip, const std::vector<Span>& rowSpans,
@@ -276,6 +284,7 @@ private:
     int defaultColPx_ = 64;
 
     bool mergeCells_ = false;
+    int mergeKeyCol_ = -1;
     GridColor backColorFixed_{GridColor::Menu, 0};
     QColor backColor_;
     QColor backColorBkg_;

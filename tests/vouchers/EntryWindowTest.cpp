@@ -1,0 +1,908 @@
+// Voucher entry on the supplied chart and summaries: opening by role, the cell editors and their
+// commit rules, the pick list, the pop-ups, navigation, audit, closing and a failed store.
+#include "app/CDatabase.h"
+#include "app/modFunction.h"
+#include "app/modMain.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/FailureInjection.h"
+#include "platform/forms/FlexGrid.h"
+#include "tests/support/TestSupport.h"
+#include "users/Rights.h"
+#include "vouchers/frmEntry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using forms::FlexGrid;
+
+namespace {
+
+const QString kMaker = QStringLiteral("许慧敏");
+const QString kAuditor = QStringLiteral("邓立新");
+
+struct StoredLine {
+    QString code;
+    QString name;
+    Money debit{};
+    Money credit{};
+    QString summary = QStringLiteral(" ");
+};
+
+class EntryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modMain::gYear = QStringLiteral("2024");
+        modMain::gMonth = QStringLiteral("1");
+        login(kMaker, Rights::kVoucherMaker);
+    }
+    void TearDown() override {
+        if (window) {
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete window.data();
+        }
+        QApplication::processEvents();
+        modMain::ReleaseDatabase();
+        modMain::gUserName.clear();
+        modMain::gUserLevel.clear();
+        modMain::gYear.clear();
+        modMain::gMonth.clear();
+    }
+
+    static void login(const QString& name, const QString& role) {
+        modMain::gUserName = name;
+        modMain::gUserLevel = role;
+    }
+
+    frmEntry* open(qint64 id = 0) {
+        window = new frmEntry;
+        if (id)
+            window->setID(id);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QApplication::processEvents();
+        return window;
+    }
+
+    template <typename F>
+    auto withBooks(F read) {
+        const bool passing = modMain::gDatabase() == nullptr;
+        if (passing)
+            modMain::OpenDatabase();
+        auto result = read(modMain::SharedDb());
+        if (passing)
+            modMain::ReleaseDatabase();
+        return result;
+    }
+    void sql(const QString& statement, const QVariantList& params = {}) {
+        withBooks([&](engine::Database db) { return db.execute(statement, params); });
+    }
+    // A stored voucher, dated in January 2024, written as the books hold it.
+    void store(qint64 id, const QList<StoredLine>& lines, const QString& maker = QStringLiteral("许慧敏"),
+               const QString& auditor = QStringLiteral(" "), const QString& poster = QStringLiteral(" ")) {
+        sql("insert into jzpz (pz_id, pz_date, pz_zd, pz_sh, pz_jz, pz_fjzs) values (?, ?, ?, ?, ?, 2)",
+            {id, QDate(2024, 1, 5), maker, auditor, poster});
+        for (const StoredLine& l : lines)
+            sql("insert into pzmx (pz_id, km_id, km_name, pz_zy, jf_je, df_je) values (?, ?, ?, ?, ?, ?)",
+                {id, l.code, l.name, l.summary, l.debit, l.credit});
+    }
+    void storeBalanced(qint64 id, const QString& maker = QStringLiteral("许慧敏"),
+                       const QString& auditor = QStringLiteral(" ")) {
+        store(id,
+              {{"101", "现金", Money::fromUnits(100), {}, "提取现金"}, {"10201", "工商银行", {}, Money::fromUnits(100)}},
+              maker, auditor);
+    }
+    // "id|date|maker|auditor|poster|attachments" and one "code|name|summary|debit|credit" per line.
+    QStringList stored(qint64 id) {
+        return withBooks([id](engine::Database db) {
+            QStringList out;
+            for (auto rs = db.openRecordset("select * from jzpz where pz_id = ?", {id}); !rs.eof(); rs.moveNext())
+                out << QStringList{rs.text("pz_id"), rs.text("pz_date"), rs.text("pz_zd"), rs.text("pz_sh"),
+                                   rs.text("pz_jz"), rs.text("pz_fjzs")}
+                           .join(u'|');
+            for (auto rs = db.openRecordset("select * from pzmx where pz_id = ?", {id}); !rs.eof(); rs.moveNext())
+                out << QStringList{rs.text("km_id"), rs.text("km_name"), rs.text("pz_zy"), rs.text("jf_je"),
+                                   rs.text("df_je")}
+                           .join(u'|');
+            return out;
+        });
+    }
+    qint64 voucherCount() {
+        return withBooks([](engine::Database db) {
+            return db.openRecordset("select count(*) as n from jzpz").integer("n");
+        });
+    }
+
+    FlexGrid* grid() const { return window->grid(); }
+    QString cell(int row, int col) const { return grid()->textMatrix(row, col); }
+    QString labelText(const char* name) const { return window->label(QString::fromLatin1(name))->text(); }
+
+    // Opens the text editor over the cell and puts `text` in it.
+    void typeInto(int row, int col, const QString& text) {
+        grid()->setRowCol(row, col);
+        window->GridEdit(32);
+        ASSERT_TRUE(window->isTextEditing());
+        window->textEditor()->setText(text);
+    }
+    // Leaves the edited cell for another one, as a click elsewhere does.
+    void leaveTo(int row, int col) { grid()->setRowCol(row, col); }
+    // Puts an account on a line through the pick list.
+    void pick(int row, const QString& code) {
+        grid()->setRowCol(row, frmEntry::ColAccount);
+        window->GridEdit(32);
+        window->accountEditor()->showPopup();
+        QListWidget* list = window->pickList();
+        ASSERT_TRUE(list->isVisible());
+        const auto found = list->findItems(PickListItem(code, QString()).left(16), Qt::MatchStartsWith);
+        ASSERT_EQ(found.size(), 1) << code.toStdString();
+        emit list->itemClicked(found.first());
+    }
+    // A line with an account and an amount, the amount committed by leaving the cell.
+    void fillLine(int row, const QString& code, int col, const QString& amount) {
+        pick(row, code);
+        typeInto(row, col, amount);
+        leaveTo(row, frmEntry::ColSummary);
+    }
+
+    TempProgramFolder folder;
+    MessageRecorder recorder;
+    QPointer<frmEntry> window;
+};
+
+}  // namespace
+
+// --- opening ---------------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, AMakerGetsANewVoucherNumberedAboveTheLast) {
+    storeBalanced(1);
+    storeBalanced(2);
+    frmEntry* w = open();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_EQ(w->windowTitle(), "凭证录入");
+    EXPECT_EQ(w->ID(), 3);
+    EXPECT_EQ(w->NextIDValue(), 3);
+    EXPECT_EQ(w->voucherNumber()->text(), "3");
+    EXPECT_EQ(w->attachments()->text(), "0");
+    EXPECT_EQ(labelText("lblzd"), kMaker);
+    EXPECT_EQ(labelText("lblsh"), "");
+    EXPECT_EQ(labelText("lblJf"), "");
+    EXPECT_EQ(labelText("lblDx"), "");
+    // Today lies outside the books' year: the first day of the current period.
+    EXPECT_EQ(w->dateEdit()->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(w->dateEdit()->displayFormat(), "yyyy年M月d日");
+    EXPECT_TRUE(w->dateEdit()->calendarPopup());
+    EXPECT_EQ(grid()->rows(), 3);
+    EXPECT_TRUE(w->IsEmpty());
+    EXPECT_TRUE(w->AllowEdit());
+    EXPECT_TRUE(w->dateEdit()->isEnabled());
+    EXPECT_TRUE(w->attachmentSpinner()->isEnabled());
+    EXPECT_TRUE(grid()->isVisible());
+    QStringList titles;
+    for (int c = 0; c < grid()->cols(); ++c)
+        titles << cell(0, c);
+    EXPECT_EQ(titles, (QStringList{"", "会计科目", "摘  要", "借方金额", "贷方金额", ""}));
+    EXPECT_TRUE(grid()->isColHidden(frmEntry::ColCode));
+}
+
+TEST_F(EntryWindowTest, AnAuditorGetsVoucherOneReadOnly) {
+    store(1, {{"101", "现金", Money::fromUnits(250), {}, "提取现金"}, {"10201", "工商银行", {}, Money::fromUnits(250)}});
+    storeBalanced(2);
+    login(kAuditor, Rights::kVoucherAuditor);
+    frmEntry* w = open();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(w->ID(), 1);
+    EXPECT_EQ(w->voucherNumber()->text(), "1");
+    EXPECT_EQ(w->attachments()->text(), "2");
+    EXPECT_EQ(labelText("lblzd"), kMaker);
+    EXPECT_EQ(w->dateEdit()->date(), QDate(2024, 1, 5));
+    EXPECT_EQ(grid()->rows(), 3);
+    EXPECT_EQ(grid()->rowTexts(1), (QStringList{"", "现金 ", "提取现金 ", "250.00", "", "101 "}));
+    EXPECT_EQ(labelText("lblJf"), "250.00");
+    EXPECT_EQ(labelText("lblDf"), "250.00");
+    EXPECT_EQ(labelText("lblDx"), AmountToCapital(Money::fromUnits(250)));
+    EXPECT_FALSE(w->AllowEdit());
+    EXPECT_FALSE(w->dateEdit()->isEnabled());
+    EXPECT_FALSE(w->attachmentSpinner()->isEnabled());
+    // Read-only: no editor opens.
+    grid()->setRowCol(1, frmEntry::ColDebit);
+    w->GridEdit(32);
+    EXPECT_FALSE(w->isTextEditing());
+}
+
+TEST_F(EntryWindowTest, AnAuditorWithNoVoucherIsRefusedAndSeesAnEmptyForm) {
+    login(kAuditor, Rights::kVoucherAuditor);
+    frmEntry* w = open();
+    ASSERT_EQ(recorder.texts(), QStringList{Rights::kStartVoucherRefused});
+    EXPECT_EQ(recorder.messages.first().icon, forms::Icon::Information);
+    EXPECT_EQ(w->ID(), 0);
+    EXPECT_TRUE(w->IsEmpty());
+    EXPECT_FALSE(w->AllowEdit());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(EntryWindowTest, BooksThatCannotBeOpenedAreReportedAndTheWindowCloses) {
+    ASSERT_TRUE(QFile::remove(folder.dbPath()));
+    open();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.last().startsWith("Error in application:")) << recorder.last().toStdString();
+    EXPECT_TRUE(!window || !window->isVisible());
+}
+
+TEST_F(EntryWindowTest, ANumberGivenBeforeShowingOpensThatVoucher) {
+    storeBalanced(1);
+    storeBalanced(2, kAuditor);
+    frmEntry* w = open(2);
+    EXPECT_EQ(w->ID(), 2);
+    EXPECT_EQ(labelText("lblzd"), kAuditor);
+    EXPECT_FALSE(w->AllowEdit());  // another maker's voucher
+}
+
+TEST_F(EntryWindowTest, ANumberWithoutAVoucherClearsTheHeaderAndTheLines) {
+    storeBalanced(1);
+    frmEntry* w = open(1);
+    w->FillGrid(7);
+    EXPECT_EQ(w->ID(), 7);
+    EXPECT_EQ(w->voucherNumber()->text(), "");
+    EXPECT_EQ(w->attachments()->text(), "");
+    EXPECT_EQ(labelText("lblzd"), "");
+    EXPECT_EQ(labelText("lblJf"), "");
+    EXPECT_EQ(w->dateEdit()->text().trimmed(), "");
+    EXPECT_EQ(grid()->rows(), 1);
+    EXPECT_FALSE(w->AllowEdit());
+}
+
+// --- the cell editors ----------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, LeavingAnAmountCellFormatsItClearsTheOtherSideAndUpdatesTheTotals) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"100", "100.00"}, {"12.5", "12.50"}, {"12.345", "12.345"}, {" 7 ", "7.00"},
+                          {"-5", "-5.00"}}) {
+        open();
+        grid()->setTextMatrix(1, frmEntry::ColCredit, "30.00");
+        typeInto(1, frmEntry::ColDebit, c.typed);
+        leaveTo(2, frmEntry::ColSummary);
+        EXPECT_FALSE(window->isTextEditing()) << c.typed;
+        EXPECT_EQ(cell(1, frmEntry::ColDebit), c.shown) << c.typed;
+        EXPECT_EQ(cell(1, frmEntry::ColCredit), "") << c.typed;
+        EXPECT_EQ(labelText("lblJf"), c.shown) << c.typed;
+        EXPECT_EQ(labelText("lblDf"), "") << c.typed;
+        EXPECT_TRUE(recorder.messages.isEmpty()) << c.typed;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+}
+
+TEST_F(EntryWindowTest, ClickingAnotherCellWithTheMouseCommitsByTheLeaveRule) {
+    // The editor loses the focus before the grid sees the press that moves the cell.
+    open();
+    grid()->setTextMatrix(1, frmEntry::ColCredit, "30.00");
+    typeInto(1, frmEntry::ColDebit, "100");
+    ASSERT_TRUE(window->textEditor()->hasFocus());
+    const auto at = [&](int row, int col) {
+        return grid()->viewport()->mapFrom(grid(), grid()->cellRectAt(row, col).center());
+    };
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at(2, frmEntry::ColSummary));
+    EXPECT_FALSE(window->isTextEditing());
+    EXPECT_EQ(cell(1, frmEntry::ColDebit), "100.00");
+    EXPECT_EQ(cell(1, frmEntry::ColCredit), "");
+    EXPECT_EQ(labelText("lblJf"), "100.00");
+    EXPECT_EQ(grid()->row(), 2);
+    // A refused amount keeps the editor and the cell.
+    typeInto(1, frmEntry::ColCredit, "abc");
+    ASSERT_TRUE(window->textEditor()->hasFocus());
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at(2, frmEntry::ColSummary));
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kNotANumber});
+    EXPECT_TRUE(window->isTextEditing());
+    EXPECT_EQ(grid()->row(), 1);
+    EXPECT_EQ(cell(1, frmEntry::ColDebit), "100.00");
+}
+
+TEST_F(EntryWindowTest, EnterWritesTheAmountAsTypedAndKeepsTheOtherSide) {
+    open();
+    grid()->setTextMatrix(1, frmEntry::ColCredit, "30.00");
+    typeInto(1, frmEntry::ColDebit, "100");
+    QTest::keyClick(window->textEditor(), Qt::Key_Return);
+    EXPECT_FALSE(window->isTextEditing());
+    EXPECT_EQ(cell(1, frmEntry::ColDebit), "100");
+    EXPECT_EQ(cell(1, frmEntry::ColCredit), "30.00");
+    EXPECT_EQ(labelText("lblJf"), "100.00");
+    // Moving on later does not reformat it.
+    leaveTo(2, frmEntry::ColDebit);
+    EXPECT_EQ(cell(1, frmEntry::ColDebit), "100");
+}
+
+TEST_F(EntryWindowTest, EscapeDropsTheTypedText) {
+    open();
+    grid()->setTextMatrix(1, frmEntry::ColSummary, "原有摘要");
+    typeInto(1, frmEntry::ColSummary, "新摘要");
+    QTest::keyClick(window->textEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isTextEditing());
+    EXPECT_FALSE(window->textEditor()->isVisible());
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "原有摘要");
+    leaveTo(2, frmEntry::ColSummary);
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "原有摘要");
+}
+
+TEST_F(EntryWindowTest, ClearingAnAmountAndLeavingBlanksItAndLowersTheTotals) {
+    open();
+    grid()->setTextMatrix(1, frmEntry::ColDebit, "50.00");
+    grid()->setTextMatrix(2, frmEntry::ColDebit, "20.00");
+    window->CalcTotals();
+    ASSERT_EQ(labelText("lblJf"), "70.00");
+    typeInto(1, frmEntry::ColDebit, "");
+    leaveTo(2, frmEntry::ColSummary);
+    EXPECT_FALSE(window->isTextEditing());
+    EXPECT_EQ(cell(1, frmEntry::ColDebit), "");
+    EXPECT_EQ(labelText("lblJf"), "20.00");
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(EntryWindowTest, AmountsThatAreNoNumberOrBeyondTheRangeAreRefusedAndTheEditorStays) {
+    struct Case {
+        const char* typed;
+        QString message;
+        bool enter;
+    };
+    for (const Case& c : {Case{"abc", vouchers::kNotANumber, false}, {"abc", vouchers::kNotANumber, true},
+                          {"1,234.5", vouchers::kNotANumber, false}, {"12abc", vouchers::kNotANumber, true},
+                          {"1.23456", vouchers::kNotANumber, false}, {"1e3", vouchers::kNotANumber, false},
+                          {"999999999999999999", vouchers::kOutOfRange, false},
+                          {"999999999999999999", vouchers::kOutOfRange, true}}) {
+        open();
+        recorder.messages.clear();
+        typeInto(1, frmEntry::ColDebit, c.typed);
+        if (c.enter)
+            QTest::keyClick(window->textEditor(), Qt::Key_Return);
+        else
+            window->SaveVoucherCommand();  // leaves the cell first
+        EXPECT_EQ(recorder.texts(), QStringList{c.message}) << c.typed;
+        if (!recorder.messages.isEmpty()) {
+            EXPECT_EQ(recorder.messages.first().icon, forms::Icon::Information);
+        }
+        EXPECT_TRUE(window->isTextEditing()) << c.typed;
+        EXPECT_EQ(window->textEditor()->text(), c.typed);
+        EXPECT_EQ(cell(1, frmEntry::ColDebit), "") << c.typed;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+}
+
+TEST_F(EntryWindowTest, AnAmountThatWouldCarryTheTotalBeyondTheRangeIsRefused) {
+    open();
+    typeInto(1, frmEntry::ColDebit, "900000000000000");
+    leaveTo(2, frmEntry::ColSummary);
+    ASSERT_TRUE(recorder.messages.isEmpty());
+    typeInto(2, frmEntry::ColDebit, "900000000000000");
+    leaveTo(1, frmEntry::ColSummary);
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kOutOfRange});
+    EXPECT_TRUE(window->isTextEditing());
+    EXPECT_EQ(cell(2, frmEntry::ColDebit), "");
+    EXPECT_EQ(labelText("lblJf"), "900000000000000.00");
+    // The same amount on the credit side is fine.
+    window->textEditor()->clear();
+    QTest::keyClick(window->textEditor(), Qt::Key_Escape);
+    typeInto(2, frmEntry::ColCredit, "900000000000000");
+    leaveTo(1, frmEntry::ColSummary);
+    EXPECT_EQ(recorder.messages.size(), 1);
+    EXPECT_EQ(labelText("lblDf"), "900000000000000.00");
+}
+
+TEST_F(EntryWindowTest, ArrowKeysCommitAndMoveBetweenLines) {
+    open();
+    typeInto(1, frmEntry::ColSummary, "报销差旅费");
+    QTest::keyClick(window->textEditor(), Qt::Key_Down);
+    EXPECT_FALSE(window->isTextEditing());
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "报销差旅费");
+    EXPECT_EQ(grid()->row(), 2);
+    typeInto(2, frmEntry::ColSummary, "x");
+    QTest::keyClick(window->textEditor(), Qt::Key_Down);  // the last line: stays
+    EXPECT_EQ(grid()->row(), 2);
+    typeInto(2, frmEntry::ColSummary, "y");
+    QTest::keyClick(window->textEditor(), Qt::Key_Up);
+    EXPECT_EQ(grid()->row(), 1);
+    EXPECT_EQ(cell(2, frmEntry::ColSummary), "y");
+}
+
+TEST_F(EntryWindowTest, ATypedCharacterStartsTheEditorWithIt) {
+    open();
+    grid()->setRowCol(1, frmEntry::ColSummary);
+    grid()->setTextMatrix(1, frmEntry::ColSummary, "旧");
+    window->GridEdit(u'提', QStringLiteral("提"));
+    EXPECT_EQ(window->textEditor()->text(), "提");
+    QTest::keyClick(window->textEditor(), Qt::Key_Escape);
+    window->GridEdit(13);
+    EXPECT_EQ(window->textEditor()->text(), "旧");
+}
+
+// --- the account pick list -------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, ThePickListOffersDetailAccountsAndFillsNameAndCode) {
+    open();
+    grid()->setRowCol(1, frmEntry::ColAccount);
+    window->GridEdit(32);
+    ASSERT_TRUE(window->isAccountEditing());
+    window->accountEditor()->showPopup();
+    QListWidget* list = window->pickList();
+    ASSERT_TRUE(list->isVisible());
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    EXPECT_TRUE(items.contains(PickListItem("10201", "工商银行")));
+    EXPECT_TRUE(items.contains(PickListItem("101", "现金")));
+    EXPECT_FALSE(items.contains(PickListItem("102", "银行存款")));  // has sub-accounts
+    EXPECT_EQ(window->accountEditor()->count(), 0);
+    emit list->itemClicked(list->findItems(PickListItem("10201", "工商银行"), Qt::MatchExactly).first());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(window->isAccountEditing());
+    EXPECT_EQ(cell(1, frmEntry::ColAccount), "工商银行");
+    EXPECT_EQ(cell(1, frmEntry::ColCode), "10201");
+}
+
+TEST_F(EntryWindowTest, ATypedNameThatIsNotTheAccountsClearsTheCode) {
+    open();
+    struct Case {
+        const char* typed;
+        const char* code;
+    };
+    // The line was picked as 工商银行 (10201).
+    for (const Case& c : {Case{"工商银行", "10201"}, {" 工商银行 ", "10201"}, {"建设银行", ""}, {"工商", ""}}) {
+        pick(1, "10201");
+        grid()->setRowCol(1, frmEntry::ColAccount);
+        window->GridEdit(32);
+        window->accountEditor()->setEditText(c.typed);
+        leaveTo(1, frmEntry::ColSummary);
+        EXPECT_EQ(cell(1, frmEntry::ColCode), c.code) << c.typed;
+        EXPECT_EQ(cell(1, frmEntry::ColAccount), c.typed);
+    }
+}
+
+TEST_F(EntryWindowTest, ATypedNameEqualToTheAccountsCurrentNameKeepsTheCode) {
+    // The line keeps a copy of an older name; typing the account's name now keeps the line on it.
+    store(1, {{"101", "库存现金", Money::fromUnits(5)}, {"10201", "工商银行", {}, Money::fromUnits(5)}});
+    frmEntry* w = open(1);
+    ASSERT_TRUE(w->AllowEdit());
+    grid()->setRowCol(1, frmEntry::ColAccount);
+    w->GridEdit(32);
+    w->accountEditor()->setEditText("现金");
+    leaveTo(1, frmEntry::ColSummary);
+    EXPECT_EQ(cell(1, frmEntry::ColCode).trimmed(), "101");
+}
+
+TEST_F(EntryWindowTest, ClosingThePickListWithAnEmptiedEditorPutsTheAccountBack) {
+    open();
+    pick(1, "101");
+    grid()->setRowCol(1, frmEntry::ColAccount);
+    emit grid()->clicked();
+    ASSERT_TRUE(window->isAccountEditing());
+    window->accountEditor()->showPopup();
+    ASSERT_TRUE(window->pickList()->isVisible());
+    window->accountEditor()->setEditText(QString());
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(window->pickList(), &out);
+    EXPECT_FALSE(window->pickList()->isVisible());
+    EXPECT_EQ(cell(1, frmEntry::ColAccount), "现金");
+    leaveTo(2, frmEntry::ColAccount);
+    EXPECT_EQ(cell(1, frmEntry::ColAccount), "现金");
+    EXPECT_EQ(cell(1, frmEntry::ColCode), "101");
+}
+
+// --- the pop-ups, lines and the spinner ---------------------------------------------------------------
+
+TEST_F(EntryWindowTest, TheRightButtonOffersSummariesOnColumnTwoAndLineCommandsOnAmounts) {
+    open();
+    auto rightClick = [&](int col) {
+        window->summaryMenu()->hide();
+        window->lineMenu()->hide();
+        grid()->setRowCol(1, col);
+        emit grid()->mouseUp(FlexGrid::RightButton);
+    };
+    rightClick(frmEntry::ColSummary);
+    ASSERT_TRUE(window->summaryMenu()->isVisible());
+    EXPECT_FALSE(window->lineMenu()->isVisible());
+    QStringList captions;
+    for (QAction* a : window->summaryMenu()->actions())
+        if (a->objectName() == "mnuFileItems")
+            captions << a->text();
+    EXPECT_EQ(captions.size(), 12);
+    EXPECT_EQ(captions.first(), "提取现金");
+    window->summaryMenu()->actions()[3]->trigger();
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "现金存入银行");
+    // Chosen while the cell's editor is open: the choice wins over the typed text.
+    typeInto(1, frmEntry::ColSummary, "打了一半");
+    rightClick(frmEntry::ColSummary);
+    window->summaryMenu()->actions()[2]->trigger();
+    EXPECT_FALSE(window->isTextEditing());
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "提取现金");
+    leaveTo(2, frmEntry::ColSummary);
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "提取现金");
+
+    for (int col : {frmEntry::ColDebit, frmEntry::ColCredit}) {
+        rightClick(col);
+        EXPECT_TRUE(window->lineMenu()->isVisible()) << col;
+        EXPECT_FALSE(window->summaryMenu()->isVisible()) << col;
+    }
+    rightClick(frmEntry::ColAccount);
+    EXPECT_FALSE(window->lineMenu()->isVisible());
+    EXPECT_FALSE(window->summaryMenu()->isVisible());
+
+    window->lineMenu()->findChild<QAction*>("PopMenuAdd_Delete_Add")->trigger();
+    EXPECT_EQ(grid()->rows(), 4);
+}
+
+TEST_F(EntryWindowTest, AVoucherThatMayNotChangeOffersNoPopUp) {
+    storeBalanced(1, kAuditor);
+    open(1);
+    ASSERT_FALSE(window->AllowEdit());
+    for (int col : {frmEntry::ColSummary, frmEntry::ColDebit}) {
+        grid()->setRowCol(1, col);
+        emit grid()->mouseUp(FlexGrid::RightButton);
+        EXPECT_FALSE(window->summaryMenu()->isVisible());
+        EXPECT_FALSE(window->lineMenu()->isVisible());
+    }
+    window->AddEntryLine();
+    EXPECT_EQ(grid()->rows(), 3);
+}
+
+TEST_F(EntryWindowTest, DeletingALineUpdatesTheTotalsAndKeepsTwoLines) {
+    open();
+    window->AddEntryLine();
+    grid()->setTextMatrix(3, frmEntry::ColDebit, "40.00");
+    grid()->setTextMatrix(1, frmEntry::ColDebit, "10.00");
+    window->CalcTotals();
+    ASSERT_EQ(labelText("lblJf"), "50.00");
+    grid()->setRowCol(3, frmEntry::ColDebit);
+    window->DeleteEntryLine();
+    EXPECT_EQ(grid()->rows(), 3);
+    EXPECT_EQ(labelText("lblJf"), "10.00");
+    window->DeleteEntryLine();
+    EXPECT_EQ(recorder.texts(), QStringList{"凭证至少应有两条分录！"});
+    EXPECT_EQ(recorder.messages.first().icon, forms::Icon::None);
+    EXPECT_EQ(grid()->rows(), 3);
+}
+
+TEST_F(EntryWindowTest, TheSpinnerWritesItsValueIntoTheAttachmentCount) {
+    open();
+    window->attachmentSpinner()->setValue(3);
+    EXPECT_EQ(window->attachments()->text(), "3");
+    window->attachmentSpinner()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(window->attachments()->text(), "4");
+}
+
+// --- toolbar and menus -----------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, TheToolbarHasItsButtonsAndTheOnesWithoutActionDoNothing) {
+    storeBalanced(1);
+    open();
+    const QStringList keys{"New", "Save", "Undo", "", "Print", "PreView", "", "Cut", "Copy", "Paste", "", "First",
+                           "Prev", "Next", "Last", "", "Auditing", "", "AddItem", "DeleteItem", "", "ViewCode", "",
+                           "Exit"};
+    for (int i = 1; i <= 24; ++i) {
+        QAction* a = window->button(i);
+        ASSERT_TRUE(a) << i;
+        EXPECT_EQ(a->isSeparator(), keys[i - 1].isEmpty()) << i;
+        if (!a->isSeparator()) {
+            EXPECT_EQ(a->objectName(), keys[i - 1]);
+        }
+    }
+    EXPECT_EQ(window->button(12)->toolTip(), "第一张凭证");
+    typeInto(1, frmEntry::ColSummary, "未完");
+    leaveTo(2, frmEntry::ColSummary);
+    for (int i : {2, 3, 5, 6, 8, 9, 10, 22})
+        window->button(i)->trigger();
+    for (const char* name : {"mnuFileUndo", "mnuFileVerify", "mnuFilePrintSetup", "mnuFilePrintPreview", "mnuFilePrint",
+                             "mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuViewSubject", "mnuViewItem",
+                             "mnuViewCalc"})
+        window->menuItem(name)->trigger();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_EQ(window->ID(), 2);
+    EXPECT_EQ(cell(1, frmEntry::ColSummary), "未完");
+    EXPECT_EQ(voucherCount(), 1);
+    EXPECT_EQ(window->menuItem("mnuFileSave")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(window->menuItem("mnuFileVerify")->shortcut(), QKeySequence("F3"));
+}
+
+// --- save, new voucher and navigation ---------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, AMakerEntersAndSavesABalancedVoucher) {
+    open();
+    fillLine(1, "101", frmEntry::ColDebit, "100");
+    typeInto(1, frmEntry::ColSummary, "提取现金");
+    leaveTo(2, frmEntry::ColSummary);
+    fillLine(2, "10201", frmEntry::ColCredit, "100");
+    window->attachmentSpinner()->setValue(3);
+    window->SaveVoucherCommand();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_TRUE(window->Successed());
+    EXPECT_EQ(window->NextIDValue(), 2);
+    EXPECT_EQ(stored(1), (QStringList{"1|2024-01-01|许慧敏| | |3", "101|现金|提取现金|100|0", "10201|工商银行| |0|100"}));
+    EXPECT_EQ(labelText("lblDx"), AmountToCapital(Money::fromUnits(100)));
+}
+
+TEST_F(EntryWindowTest, AmountsCommittedWithEnterAreWhatTheSaveChecks) {
+    open();
+    pick(1, "101");
+    typeInto(1, frmEntry::ColDebit, "100");
+    QTest::keyClick(window->textEditor(), Qt::Key_Return);
+    pick(2, "10201");
+    typeInto(2, frmEntry::ColCredit, "100");
+    QTest::keyClick(window->textEditor(), Qt::Key_Return);
+    window->SaveVoucherCommand();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_EQ(stored(1).mid(1), (QStringList{"101|现金| |100|0", "10201|工商银行| |0|100"}));
+}
+
+TEST_F(EntryWindowTest, SaveRefusalsAreShownWithTheirIcons) {
+    struct Case {
+        const char* name;
+        std::function<void(FlexGrid*)> fill;
+        QString message;
+        forms::Icon icon;
+    };
+    const QList<Case> cases{
+        {"typed name without code",
+         [](FlexGrid* g) {
+             g->setRowTexts(1, {"", "现金", "", "100.00", "", ""});
+             g->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+         },
+         vouchers::kIncompleteLine, forms::Icon::None},
+        {"unbalanced",
+         [](FlexGrid* g) {
+             g->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+             g->setRowTexts(2, {"", "工商银行", "", "", "90.00", "10201"});
+         },
+         vouchers::kUnbalanced, forms::Icon::Information},
+        {"both sides after Enter",
+         [](FlexGrid* g) {
+             g->setRowTexts(1, {"", "现金", "", "100", "100.00", "101"});
+             g->setRowTexts(2, {"", "工商银行", "", "", "", "10201"});
+         },
+         vouchers::kIncompleteLine, forms::Icon::None},
+    };
+    for (const Case& c : cases) {
+        open();
+        recorder.messages.clear();
+        c.fill(grid());
+        window->SaveVoucherCommand();
+        EXPECT_EQ(recorder.texts(), QStringList{c.message}) << c.name;
+        if (!recorder.messages.isEmpty()) {
+            EXPECT_EQ(recorder.messages.first().icon, c.icon) << c.name;
+        }
+        EXPECT_FALSE(window->Successed()) << c.name;
+        EXPECT_EQ(voucherCount(), 0) << c.name;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+}
+
+TEST_F(EntryWindowTest, ADateOutsideTheOpenPeriodsIsRefused) {
+    open();
+    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+    grid()->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+    window->dateEdit()->setDate(QDate(2023, 12, 31));
+    window->SaveVoucherCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kDateNotAllowed});
+    EXPECT_EQ(voucherCount(), 0);
+}
+
+TEST_F(EntryWindowTest, NewWithUnsavedChangesStoresThemFirstAndStopsWhenRefused) {
+    open();
+    ASSERT_EQ(window->ID(), 1);
+    // Two in a row with nothing typed leave no gap.
+    window->NewVoucherCommand();
+    EXPECT_EQ(window->ID(), 1);
+    // An incomplete voucher is kept with the refusal.
+    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+    window->NewVoucherCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kIncompleteLine});
+    EXPECT_EQ(window->ID(), 1);
+    EXPECT_EQ(cell(1, frmEntry::ColAccount), "现金");
+    // A complete one is stored, then the next begins.
+    grid()->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+    window->NewVoucherCommand();
+    EXPECT_EQ(recorder.messages.size(), 1);
+    EXPECT_EQ(voucherCount(), 1);
+    EXPECT_EQ(window->ID(), 2);
+    EXPECT_EQ(window->voucherNumber()->text(), "2");
+    EXPECT_TRUE(window->IsEmpty());
+    EXPECT_EQ(grid()->rows(), 3);
+}
+
+TEST_F(EntryWindowTest, NavigationStepsThroughTheStoredVouchersAndSaysWhereItEnds) {
+    storeBalanced(1);
+    storeBalanced(2);
+    storeBalanced(3);
+    login(kAuditor, Rights::kVoucherAuditor);
+    open();
+    ASSERT_EQ(window->ID(), 1);
+    struct Step {
+        void (frmEntry::*command)();
+        qint64 id;
+        const char* message;
+    };
+    for (const Step& s : {Step{&frmEntry::MoveFirstCommand, 1, "已到第一条记录!"},
+                          {&frmEntry::MovePrevCommand, 1, "已到第一条记录!"},
+                          {&frmEntry::MoveNextCommand, 2, nullptr},
+                          {&frmEntry::MoveLastCommand, 3, nullptr},
+                          {&frmEntry::MoveNextCommand, 3, "已到最后一条记录!"},
+                          {&frmEntry::MoveLastCommand, 3, "已到最后一条记录!"},
+                          {&frmEntry::MovePrevCommand, 2, nullptr},
+                          {&frmEntry::MoveFirstCommand, 1, nullptr}}) {
+        recorder.messages.clear();
+        (window->*s.command)();
+        EXPECT_EQ(window->ID(), s.id);
+        EXPECT_EQ(window->voucherNumber()->text(), QString::number(s.id));
+        EXPECT_EQ(recorder.texts(), s.message ? QStringList{QString::fromUtf8(s.message)} : QStringList{});
+        if (s.message) {
+            EXPECT_EQ(recorder.messages.first().icon, forms::Icon::Information);
+        }
+    }
+}
+
+TEST_F(EntryWindowTest, ANewVoucherLeadsBackToTheLastStoredOne) {
+    storeBalanced(1);
+    storeBalanced(2);
+    open();
+    ASSERT_EQ(window->ID(), 3);
+    window->MoveNextCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{"已到最后一条记录!"});
+    window->MovePrevCommand();
+    EXPECT_EQ(window->ID(), 2);
+}
+
+TEST_F(EntryWindowTest, MoveLastWithNoStoredVoucherSaysItIsTheLast) {
+    open();
+    window->MoveLastCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{"已到最后一条记录!"});
+    EXPECT_EQ(window->ID(), 1);
+}
+
+TEST_F(EntryWindowTest, ShowVoucherStoresTheShownOneFirstAndStaysWhenRefused) {
+    storeBalanced(1);
+    storeBalanced(2);
+    frmEntry* w = open(1);
+    ASSERT_TRUE(w->AllowEdit());
+    grid()->setTextMatrix(1, frmEntry::ColSummary, "改过的摘要");
+    w->ShowVoucher(2);
+    EXPECT_EQ(w->ID(), 2);
+    EXPECT_EQ(stored(1)[1], "101|现金|改过的摘要|100|0");
+    // A refused store keeps the shown voucher and its number together.
+    grid()->setTextMatrix(1, frmEntry::ColDebit, "90.00");
+    w->setProperty("ID", 1);
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kUnbalanced});
+    EXPECT_EQ(w->ID(), 2);
+    EXPECT_EQ(cell(1, frmEntry::ColDebit), "90.00");
+}
+
+TEST_F(EntryWindowTest, TheJournalOpensTheWindowByNameAtAVoucher) {
+    storeBalanced(1);
+    storeBalanced(2, kAuditor);
+    window = new frmEntry;
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "ShowVoucher", Q_ARG(qint64, 2)));
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->ID(), 2);
+    EXPECT_EQ(labelText("lblzd"), kAuditor);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    // Another row while it is open: the shown voucher is stored, then the chosen one shown.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "ShowVoucher", Q_ARG(qint64, 1)));
+    EXPECT_EQ(window->ID(), 1);
+    EXPECT_TRUE(window->AllowEdit());
+}
+
+// --- audit ------------------------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, AuditRefusalsAndTheAuditStoredByTheNextStep) {
+    storeBalanced(1);
+    storeBalanced(2, kMaker, kAuditor);
+    storeBalanced(3, kAuditor);
+    struct Case {
+        QString user;
+        QString role;
+        qint64 id;
+        QString message;
+        forms::Icon icon;
+    };
+    for (const Case& c : {Case{kMaker, Rights::kVoucherMaker, 1, Rights::kAuditRefused, forms::Icon::Information},
+                          {kAuditor, Rights::kVoucherAuditor, 2, Rights::kAlreadyAudited, forms::Icon::Information},
+                          {kAuditor, Rights::kVoucherAuditor, 3, Rights::kMakerCannotAudit, forms::Icon::None}}) {
+        login(c.user, c.role);
+        open(c.id);
+        recorder.messages.clear();
+        window->AuditCommand();
+        EXPECT_EQ(recorder.texts(), QStringList{c.message}) << c.id;
+        if (!recorder.messages.isEmpty()) {
+            EXPECT_EQ(recorder.messages.first().icon, c.icon);
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+    recorder.messages.clear();
+    login(kAuditor, Rights::kVoucherAuditor);
+    open(1);
+    window->button(17)->trigger();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(labelText("lblsh"), kAuditor);
+    EXPECT_EQ(stored(1)[0], "1|2024-01-05|许慧敏| | |2");
+    window->MoveNextCommand();
+    EXPECT_EQ(window->ID(), 2);
+    EXPECT_EQ(stored(1)[0], "1|2024-01-05|许慧敏|邓立新| |2");
+}
+
+// --- closing ----------------------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, AnIncompleteVoucherKeepsTheWindowOpen) {
+    open();
+    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(recorder.texts(), QStringList{"科目为空或借贷不平衡，请核对相应数据。"});
+    EXPECT_EQ(recorder.messages.first().icon, forms::Icon::Information);
+    EXPECT_TRUE(window->isVisible());
+    // Cleared, it closes without storing.
+    grid()->setRowTexts(1, {"", "", "", "", "", ""});
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(voucherCount(), 0);
+}
+
+TEST_F(EntryWindowTest, ClosingStoresACompleteVoucher) {
+    open();
+    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+    grid()->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->button(24)->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(voucherCount(), 1);
+}
+
+// --- a failed store -----------------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, AFailureDuringSaveIsShownAndLeavesTheStoredVoucherAsItWas) {
+    storeBalanced(1);
+    const QStringList before = stored(1);
+    open(1);
+    ASSERT_TRUE(window->AllowEdit());
+    grid()->setTextMatrix(1, frmEntry::ColSummary, "改过的摘要");
+    grid()->setTextMatrix(2, frmEntry::ColSummary, "也改了");
+    for (int n = 1; n <= 4; ++n) {
+        recorder.messages.clear();
+        {
+            engine::FailurePlan plan;
+            plan.failWrite(n);
+            window->SaveVoucherCommand();
+        }
+        ASSERT_EQ(recorder.messages.size(), 1) << n;
+        EXPECT_TRUE(recorder.last().startsWith("Error in application:")) << recorder.last().toStdString();
+        EXPECT_EQ(recorder.messages.first().icon, forms::Icon::None);
+        EXPECT_FALSE(window->Successed());
+        EXPECT_TRUE(grid()->isVisible());
+        EXPECT_EQ(stored(1), before) << n;
+    }
+    // The window stays open on a failed store when closing.
+    {
+        engine::FailurePlan plan;
+        plan.failCommit();
+        recorder.messages.clear();
+        EXPECT_FALSE(window->close());
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(stored(1), before);
+    window->SaveVoucherCommand();
+    EXPECT_EQ(stored(1)[1], "101|现金|改过的摘要|100|0");
+}

@@ -1,0 +1,117 @@
+#pragma once
+// A voucher (凭证): its header and lines as stored in jzpz and pzmx, its states, the line, balance
+// and date rules, and its store and audit. The entry window shows a Voucher and maps the results
+// below to its messages; nothing here shows a message or reads the program's global state.
+#include "platform/engine/Engine.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vouchers {
+
+struct VoucherLine {
+    QString accountName;  // km_name, trimmed
+    QString accountCode;  // km_id, trimmed; empty when the typed name is no account's
+    QString summary;      // pz_zy, trimmed (stored as " " when empty)
+    Money debit;          // jf_je
+    Money credit;         // df_je
+};
+
+struct Voucher {
+    qint64 id = 0;        // pz_id
+    QDate date;           // pz_date
+    int attachments = 0;  // pz_fjzs, 0..100
+    QString maker;        // pz_zd, trimmed
+    QString auditor;      // pz_sh, trimmed: empty while not audited
+    QString poster;       // pz_jz, trimmed: empty while not posted
+    QList<VoucherLine> lines;
+};
+
+enum class State { Entered, Audited, Posted };
+State StateOf(const Voucher& v);
+
+// What a window knows of the operator and the account set, converted once at its edge.
+struct Context {
+    int year = 0;    // gYear
+    int period = 0;  // gMonth, the current open period 1..12
+    QString userName;
+    QString role;
+};
+
+// The blank text value: the stored form of an empty auditor, poster or summary.
+QString StoredText(const QString& text);
+
+// The next free number: the highest pz_id plus 1, 1 for no voucher.
+qint64 NextID(engine::Database db);
+// The stored voucher of that number, its lines in the order written; nullopt when there is none.
+std::optional<Voucher> LoadVoucher(engine::Database db, qint64 id);
+
+// --- rules -------------------------------------------------------------------------------------
+
+// Name and code non-blank and exactly one non-zero side.
+bool IsLineComplete(const VoucherLine& line);
+struct Totals {
+    Money debit;
+    Money credit;
+};
+// Raises NumberedError(Overflow) when a total leaves the money range. That is how an amount that
+// would carry a total beyond the range is found: the window puts the parsed amount into its lines,
+// calls TotalsOf, and on Overflow refuses the amount with kOutOfRange as ParseAmountText's
+// OutOfRange does. SaveVoucher raises the same Overflow, before writing, for lines let past that.
+Totals TotalsOf(const QList<VoucherLine>& lines);
+
+// The text of an amount cell: an optional sign, digits, at most one decimal point and four
+// decimals, blanks around it allowed; blank is zero.
+enum class AmountText { Ok, NotANumber, OutOfRange };
+struct ParsedAmount {
+    AmountText verdict = AmountText::Ok;
+    Money amount;
+};
+ParsedAmount ParseAmountText(const QString& text);
+inline const QString kNotANumber = QStringLiteral("请输入数字值！");
+inline const QString kOutOfRange = QStringLiteral("金额超出范围！");
+
+// The voucher date: in ctx.year, not before ctx.period, and its period neither before that of the
+// voucher numbered id - 1 nor after that of the voucher numbered id + 1.
+bool IsDateAllowed(engine::Database db, const Context& ctx, qint64 id, const QDate& date);
+// Today when that is allowed for a new voucher numbered id, otherwise the first day of ctx.period.
+QDate DefaultDate(engine::Database db, const Context& ctx, qint64 id, const QDate& today);
+inline const QString kDateNotAllowed = QStringLiteral("凭证日期不在允许的会计期间内！");
+
+// --- store and audit ------------------------------------------------------------------------------
+
+enum class SaveResult {
+    Stored,          // the voucher (or its audit) was written
+    NothingToStore,  // nothing the operator may change (no message)
+    IncompleteLine,  // "科目或金额栏为空，请删除相应空栏或录入相应数据。" (no icon); also a code
+                     // that is no detail account's
+    Unbalanced,      // "借贷方金额不平衡，不能保存！" (information)
+    DateNotAllowed,  // kDateNotAllowed
+};
+inline const QString kIncompleteLine = QStringLiteral("科目或金额栏为空，请删除相应空栏或录入相应数据。");
+inline const QString kUnbalanced = QStringLiteral("借贷方金额不平衡，不能保存！");
+
+// Stores the shown voucher in one transaction (a failure raises NumberedError and leaves the
+// stored voucher as it was). A voucher whose number is NextID(db) is new and is added. A stored
+// voucher is read again first: it is rewritten, header and lines, only when ctx is its maker,
+// holds the maker role and the stored voucher is still unaudited; otherwise, when the shown
+// voucher carries ctx.userName as auditor, ctx may audit it (CheckAudit) and the stored one has
+// none, only the auditor field is written; the poster field of a stored voucher is never written;
+// anything else is NothingToStore: a voucher without lines, a new one from an operator who may not
+// start vouchers, a number that is neither stored nor next, a rewrite that changes nothing.
+// A new voucher's maker is ctx.userName; the attachment count is kept within 0..100.
+// The checks (lines, balance, date) run before anything is written, for what would be written.
+SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& shown);
+
+enum class AuditVerdict { Ok, NotAuditor, AlreadyAudited, MakerCannotAudit };
+// Whether ctx may audit the shown voucher; Ok means the window shows ctx.userName as auditor,
+// which SaveVoucher then stores.
+AuditVerdict CheckAudit(const Context& ctx, const Voucher& shown);
+// "只有凭证审核人员才能审核凭证！", "凭证已审核!", "制单与审核不能为一同人!" (users/Rights.h).
+
+// The shown voucher may be changed: ctx holds the maker role, is its maker and it is unaudited.
+bool CanEdit(const Context& ctx, const Voucher& shown);
+
+}  // namespace vouchers

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the windows of vouchers/ by name (WindowRegistry).
+void RegisterVoucherWindows();

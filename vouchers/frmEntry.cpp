@@ -1,0 +1,1259 @@
+#include "vouchers/frmEntry.h"
+
+#include "accounts/Summaries.h"
+#include "app/AppErrors.h"
+#include "app/CDatabase.h"
+#include "app/modFunction.h"
+#include "app/modMain.h"
+#include "platform/forms/FlexGrid.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Twips.h"
+#include "users/Rights.h"
+#include "vouchers/EntryRules.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+using forms::FlexGrid;
+
+namespace {
+
+const QString kFirstReached = QStringLiteral("已到第一条记录!");
+const QString kLastReached = QStringLiteral("已到最后一条记录!");
+const QString kTwoLinesAtLeast = QStringLiteral("凭证至少应有两条分录！");
+const QString kCannotClose = QStringLiteral("科目为空或借贷不平衡，请核对相应数据。");
+
+constexpr int kClientWidth = 8520;
+constexpr int kClientHeight = 4560;
+constexpr int kRowHeight = 315;
+constexpr int kColWidths[] = {200, 2205, 2205, 1725, 1725, 0};
+// Before any voucher date: the date box shows blank there.
+const QDate kNoDate(1900, 1, 1);
+
+QFont songti(double points) {
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+// A toolbar picture drawn for its key.
+QIcon picture(const QString& key) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x30, 0x40, 0x60);
+    p.setPen(QPen(ink, 1.6));
+    auto arrow = [&](bool right, double x) {
+        QPolygonF tri;
+        if (right)
+            tri << QPointF(x, 6) << QPointF(x + 8, 12) << QPointF(x, 18);
+        else
+            tri << QPointF(x + 8, 6) << QPointF(x, 12) << QPointF(x + 8, 18);
+        p.setBrush(ink);
+        p.drawPolygon(tri);
+    };
+    auto page = [&](QRectF r) {
+        p.setBrush(Qt::white);
+        p.drawRect(r);
+    };
+    if (key == QLatin1String("first")) {
+        p.drawLine(QPointF(6, 6), QPointF(6, 18));
+        arrow(false, 8);
+    } else if (key == QLatin1String("prev")) {
+        arrow(false, 8);
+    } else if (key == QLatin1String("next")) {
+        arrow(true, 8);
+    } else if (key == QLatin1String("last")) {
+        arrow(true, 8);
+        p.drawLine(QPointF(18, 6), QPointF(18, 18));
+    } else if (key == QLatin1String("add") || key == QLatin1String("sub")) {
+        p.setPen(QPen(QColor(0x20, 0x80, 0x30), 3));
+        p.drawLine(QPointF(6, 12), QPointF(18, 12));
+        if (key == QLatin1String("add"))
+            p.drawLine(QPointF(12, 6), QPointF(12, 18));
+    } else if (key == QLatin1String("new")) {
+        page(QRectF(6, 3, 12, 17));
+    } else if (key == QLatin1String("save")) {
+        p.setBrush(QColor(0x50, 0x70, 0xb0));
+        p.drawRect(QRectF(4, 4, 16, 16));
+        page(QRectF(7, 4, 10, 6));
+    } else if (key == QLatin1String("print") || key == QLatin1String("printview")) {
+        page(QRectF(7, 3, 10, 8));
+        p.setBrush(QColor(0x90, 0x98, 0xa8));
+        p.drawRect(QRectF(3, 10, 18, 8));
+        if (key == QLatin1String("printview")) {
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(15, 15), 4, 4);
+        }
+    } else if (key == QLatin1String("auditing")) {
+        p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2.5));
+        p.drawLine(QPointF(5, 12), QPointF(10, 18));
+        p.drawLine(QPointF(10, 18), QPointF(19, 6));
+    } else if (key == QLatin1String("exit")) {
+        p.setBrush(QColor(0xb0, 0x80, 0x50));
+        p.drawRect(QRectF(6, 3, 10, 18));
+        arrow(true, 12);
+    } else {
+        // undo, cut, copy, paste, viewcode: commands without an action, drawn plainly.
+        page(QRectF(5, 4, 12, 15));
+        p.drawLine(QPointF(8, 9), QPointF(14, 9));
+        p.drawLine(QPointF(8, 13), QPointF(14, 13));
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+// A ruled line of the form (twips; one of the ends equal in x or y).
+QWidget* ruledLine(QWidget* parent, int x1, int y1, int x2, int y2, const QColor& colour) {
+    auto* line = new QWidget(parent);
+    const QPoint a = forms::twipsToPixels(QPoint(x1, y1));
+    const QPoint b = forms::twipsToPixels(QPoint(x2, y2));
+    if (y1 == y2)
+        line->setGeometry(std::min(a.x(), b.x()), a.y(), std::abs(b.x() - a.x()) + 1, 1);
+    else
+        line->setGeometry(a.x(), std::min(a.y(), b.y()), 1, std::abs(b.y() - a.y()) + 1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, colour);
+    line->setPalette(pal);
+    return line;
+}
+
+}  // namespace
+
+// --- building the window -------------------------------------------------------------------------
+
+frmEntry::frmEntry(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmEntry"));
+    setWindowTitle(QStringLiteral("凭证录入"));
+    setFont(songti(12));
+    buildWindow();
+}
+
+frmEntry::~frmEntry() = default;
+
+void frmEntry::buildWindow() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    outer->setMenuBar(menuBar_);
+    client_ = new QWidget(this);
+    client_->setFixedSize(forms::twipsToPixels(QSize(kClientWidth, kClientHeight)));
+    outer->addWidget(client_);
+
+    buildToolBar();
+    buildMenus();
+
+    auto addLabel = [this](const char* name, const QString& text, int l, int t, int w, int h, const QFont& font,
+                           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto* label = new QLabel(text, client_);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(font);
+        label->setAlignment(align);
+        forms::setGeometryTwips(label, l, t, w, h);
+        labels_ << label;
+        return label;
+    };
+    QFont title(QStringLiteral("楷体_GB2312"));
+    title.setPointSizeF(15.75);
+    title.setBold(true);
+    addLabel("Label1", QStringLiteral("记 帐 凭 证"), 2880, 480, 2175, 375, title, Qt::AlignCenter);
+    const QColor ink(Qt::black);
+    ruledLine(client_, 2760, 840, 5160, 840, ink)->setObjectName(QStringLiteral("Line2"));
+    ruledLine(client_, 2760, 885, 5160, 885, ink)->setObjectName(QStringLiteral("Line1"));
+
+    const QFont caption = songti(10.5);
+    addLabel("Label7", QStringLiteral("凭证号"), 240, 960, 735, 255, caption);
+    txtpzid_ = new QLineEdit(client_);
+    txtpzid_->setObjectName(QStringLiteral("txtpzid"));
+    txtpzid_->setReadOnly(true);
+    txtpzid_->setFont(songti(9));
+    forms::setGeometryTwips(txtpzid_, 960, 960, 615, 270);
+
+    addLabel("Label6", QStringLiteral("日期"), 2760, 960, 495, 255, caption);
+    Time_ = new QDateEdit(client_);
+    Time_->setObjectName(QStringLiteral("Time"));
+    Time_->setCalendarPopup(true);
+    Time_->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    Time_->setMinimumDate(kNoDate);
+    Time_->setSpecialValueText(QStringLiteral(" "));
+    Time_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    Time_->setFont(songti(10.5));
+    forms::setGeometryTwips(Time_, 3240, 960, 1815, 255 + 60);
+
+    addLabel("Label8", QStringLiteral("附件数"), 6360, 960, 735, 255, caption);
+    txtFjzs_ = new QLineEdit(client_);
+    txtFjzs_->setObjectName(QStringLiteral("txtFjzs"));
+    txtFjzs_->setReadOnly(true);
+    txtFjzs_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    forms::setGeometryTwips(txtFjzs_, 7320, 840, 375, 300);
+    VScrollFjzs_ = new QScrollBar(Qt::Vertical, client_);
+    VScrollFjzs_->setObjectName(QStringLiteral("VScrollFjzs"));
+    VScrollFjzs_->setRange(0, 100);
+    VScrollFjzs_->setSingleStep(1);
+    VScrollFjzs_->setPageStep(1);
+    // The upper arrow counts up, as a spinner does.
+    VScrollFjzs_->setInvertedAppearance(true);
+    VScrollFjzs_->setInvertedControls(true);
+    forms::setGeometryTwips(VScrollFjzs_, 7680, 840, 200, 300);
+    connect(VScrollFjzs_, &QScrollBar::valueChanged, this,
+            [this](int value) { txtFjzs_->setText(QString::number(value)); });
+
+    grdEntry_ = new FlexGrid(client_);
+    grdEntry_->setObjectName(QStringLiteral("grdEntry"));
+    grdEntry_->moveTwips(195, 1320, 8295, 2205);
+    grdEntry_->hide();
+    grdEntry_->viewport()->installEventFilter(this);
+    grdEntry_->setBackColorBkg(Qt::white);  // paper below the last line
+
+    // The totals row under the grid.
+    ruledLine(client_, 200, 3480, 200, 3960, ink)->setObjectName(QStringLiteral("Line6"));
+    ruledLine(client_, 8480, 3480, 8480, 3960, ink)->setObjectName(QStringLiteral("Line3"));
+    ruledLine(client_, 200, 3960, 8475, 3960, ink)->setObjectName(QStringLiteral("Line7"));
+    const QColor divider = palette().color(QPalette::Mid);
+    ruledLine(client_, 960, 3480, 960, 3960, divider)->setObjectName(QStringLiteral("Line8"));
+    ruledLine(client_, 4800, 3480, 4800, 3960, divider)->setObjectName(QStringLiteral("Line5"));
+    ruledLine(client_, 6600, 3480, 6600, 3960, divider)->setObjectName(QStringLiteral("Line4"));
+    const QFont body = font();
+    addLabel("Label9", QStringLiteral("合计："), 360, 3600, 735, 255, body);
+    lblDx_ = addLabel("lblDx", QStringLiteral("大写合计"), 1080, 3600, 3735, 255, body);
+    lblJf_ = addLabel("lblJf", QStringLiteral("借方"), 5040, 3600, 1455, 255, body, Qt::AlignRight | Qt::AlignVCenter);
+    lblDf_ = addLabel("lblDf", QStringLiteral("贷方"), 6720, 3600, 1455, 255, body, Qt::AlignRight | Qt::AlignVCenter);
+
+    // The signatures.
+    addLabel("Label2", QStringLiteral("编制"), 480, 4080, 495, 255, caption);
+    lblzd_ = addLabel("lblzd", QString(), 1200, 4080, 855, 375, body, Qt::AlignLeft | Qt::AlignTop);
+    addLabel("Label3", QStringLiteral("审核"), 2520, 4080, 495, 255, caption);
+    lblsh_ = addLabel("lblsh", QString(), 3120, 4080, 1095, 375, body, Qt::AlignLeft | Qt::AlignTop);
+    addLabel("Label5", QStringLiteral("记帐"), 4560, 4080, 495, 255, caption);
+    lblgz_ = addLabel("lblgz", QString(), 5280, 4080, 975, 255, body, Qt::AlignLeft | Qt::AlignTop);
+    addLabel("Label4", QStringLiteral("制单 机制"), 6840, 4080, 1215, 255, caption);
+
+    Text1_ = new QLineEdit(client_);
+    Text1_->setObjectName(QStringLiteral("Text1"));
+    Text1_->setFrame(false);
+    Text1_->hide();
+    Text1_->installEventFilter(this);
+
+    cboSubject_ = new SubjectComboBox(client_);
+    cboSubject_->setObjectName(QStringLiteral("cboSubject"));
+    cboSubject_->setEditable(true);
+    cboSubject_->setInsertPolicy(QComboBox::NoInsert);
+    cboSubject_->setFont(songti(10.5));
+    cboSubject_->resize(forms::twipsToPixels(QSize(2295, 330)));
+    cboSubject_->hide();
+    cboSubject_->installEventFilter(this);
+    cboSubject_->lineEdit()->installEventFilter(this);
+    connect(cboSubject_, &SubjectComboBox::droppingDown, this, [this] { openPickList(); });
+
+    List1_ = new QListWidget(client_);
+    List1_->setObjectName(QStringLiteral("List1"));
+    List1_->setFont(songti(10.5));
+    List1_->resize(forms::twipsToPixels(QSize(3855, 1740)));
+    List1_->hide();
+    List1_->installEventFilter(this);
+    connect(List1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { pickItem(List1_->row(item)); });
+
+    PopMenu_ = new QMenu(this);
+    PopMenu_->setObjectName(QStringLiteral("PopMenu"));
+    QAction* heading = PopMenu_->addAction(QStringLiteral("常用摘要"));
+    heading->setObjectName(QStringLiteral("PopMenuTitle"));
+    heading->setVisible(false);
+    PopMenu_->addSeparator();
+    PopMenuAdd_Delete_ = new QMenu(this);
+    PopMenuAdd_Delete_->setObjectName(QStringLiteral("PopMenuAdd_Delete"));
+    QAction* add = PopMenuAdd_Delete_->addAction(QStringLiteral("增加分录"));
+    add->setObjectName(QStringLiteral("PopMenuAdd_Delete_Add"));
+    QAction* del = PopMenuAdd_Delete_->addAction(QStringLiteral("删除分录"));
+    del->setObjectName(QStringLiteral("PopMenuAdd_Delete_Delete"));
+    connect(add, &QAction::triggered, this, [this] { AddEntryLine(); });
+    connect(del, &QAction::triggered, this, [this] { DeleteEntryLine(); });
+
+    connect(grdEntry_, &FlexGrid::clicked, this, [this] {
+        if (!allowEdit_)
+            return;
+        if (grdEntry_->col() == ColAccount) {
+            if (editing_ == Editor::Text)
+                hideEditors();
+            GridEdit(32);
+        } else if (editing_ == Editor::Text) {
+            hideEditors();
+        }
+        clickedRow_ = grdEntry_->row();
+    });
+    connect(grdEntry_, &FlexGrid::doubleClicked, this, [this] {
+        if (!allowEdit_)
+            return;
+        if (grdEntry_->col() != ColAccount)
+            GridEdit(32);
+        clickedRow_ = grdEntry_->row();
+    });
+    connect(grdEntry_, &FlexGrid::keyPressed, this, [this](const QString& text, int code) {
+        if (allowEdit_)
+            GridEdit(code, text);
+    });
+    connect(grdEntry_, &FlexGrid::gotFocus, this, [this] {
+        if (allowEdit_ && editing_ != Editor::None)
+            commitAsTyped();
+    });
+    connect(grdEntry_, &FlexGrid::leaveCell, this, [this] {
+        if (!allowEdit_)
+            return;
+        if (editing_ != Editor::None)
+            commitLeave();
+        const int col = grdEntry_->col();
+        if ((col == ColDebit || col == ColCredit) && grdEntry_->isVisible())
+            CalcTotals();
+    });
+    connect(grdEntry_, &FlexGrid::mouseUp, this, [this](int button) { gridMouseUp(button); });
+
+    setUpGrid();
+    setFixedSize(sizeHint());
+}
+
+void frmEntry::buildToolBar() {
+    tbToolBar_ = new QToolBar(client_);
+    tbToolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar_->setIconSize(QSize(20, 20));
+    forms::setGeometryTwips(tbToolBar_, 0, 0, kClientWidth, 420);
+    struct Button {
+        const char* key;
+        const char* tip;
+        const char* picture;
+    };
+    static const Button kButtons[] = {
+        {"New", "新建凭证", "new"},        {"Save", "保存凭证", "save"},
+        {"Undo", "恢复凭证", "undo"},      {nullptr, nullptr, nullptr},
+        {"Print", "打印", "print"},        {"PreView", "预览", "printview"},
+        {nullptr, nullptr, nullptr},       {"Cut", "剪切", "cut"},
+        {"Copy", "复制", "copy"},          {"Paste", "粘贴", "paste"},
+        {nullptr, nullptr, nullptr},       {"First", "第一张凭证", "first"},
+        {"Prev", "上一张凭证", "prev"},    {"Next", "下一张凭证", "next"},
+        {"Last", "最后一张凭证", "last"},  {nullptr, nullptr, nullptr},
+        {"Auditing", "审核", "auditing"},  {nullptr, nullptr, nullptr},
+        {"AddItem", "增加条目", "add"},    {"DeleteItem", "删除条目", "sub"},
+        {nullptr, nullptr, nullptr},       {"ViewCode", "查看代码", "viewcode"},
+        {nullptr, nullptr, nullptr},       {"Exit", "退出", "exit"},
+    };
+    for (int i = 0; i < 24; ++i) {
+        const Button& b = kButtons[i];
+        QAction* action = nullptr;
+        if (!b.key) {
+            action = tbToolBar_->addSeparator();
+        } else {
+            action = tbToolBar_->addAction(picture(QString::fromLatin1(b.picture)), QString::fromUtf8(b.tip));
+            action->setObjectName(QString::fromLatin1(b.key));
+            action->setToolTip(QString::fromUtf8(b.tip));
+            const int index = i + 1;
+            connect(action, &QAction::triggered, this, [this, index] { ButtonClick(index); });
+        }
+        buttons_ << action;
+    }
+}
+
+void frmEntry::buildMenus() {
+    auto item = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys = {},
+                       std::function<void()> action = {}) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        if (action)
+            connect(a, &QAction::triggered, this, std::move(action));
+        return a;
+    };
+    QMenu* file = menuBar_->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    item(file, "mnuFileSave", QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
+         [this] { SaveVoucherCommand(); });
+    item(file, "mnuFileUndo", QStringLiteral("恢复(&R)"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    file->addSeparator();
+    item(file, "mnuFileVerify", QStringLiteral("审核(&K)"), QKeySequence(Qt::Key_F3));
+    file->addSeparator();
+    item(file, "mnuFilePrintSetup", QStringLiteral("打印设置(&U)..."));
+    item(file, "mnuFilePrintPreview", QStringLiteral("打印预览(&V)"));
+    item(file, "mnuFilePrint", QStringLiteral("打印(&P)..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    file->addSeparator();
+    item(file, "mnuFileExit", QStringLiteral("退出(&X)"), {}, [this] { close(); });
+
+    QMenu* edit = menuBar_->addMenu(QStringLiteral("编辑(&E)"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    item(edit, "mnuEditAddItem", QStringLiteral("增加分录(&I)"), {}, [this] { AddEntryLine(); });
+    item(edit, "mnuEditDeleteItem", QStringLiteral("删除分录(&D)"), {}, [this] { DeleteEntryLine(); });
+    edit->addSeparator();
+    item(edit, "mnuEditCut", QStringLiteral("剪切(&T)"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    item(edit, "mnuEditCopy", QStringLiteral("复制(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(edit, "mnuEditPaste", QStringLiteral("粘贴(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V));
+
+    QMenu* view = menuBar_->addMenu(QStringLiteral("查看(&H)"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    item(view, "mnuViewFirst", QStringLiteral("第一条凭证(&C)"), {}, [this] { MoveFirstCommand(); });
+    item(view, "mnuViewPrev", QStringLiteral("上一条凭证(&S)..."), {}, [this] { MovePrevCommand(); });
+    item(view, "mnuViewNext", QStringLiteral("下一条凭证"), {}, [this] { MoveNextCommand(); });
+    item(view, "mnuViewLast", QStringLiteral("最后一条凭证"), {}, [this] { MoveLastCommand(); });
+    view->addSeparator();
+    item(view, "mnuViewSubject", QStringLiteral("科目表"));
+    item(view, "mnuViewItem", QStringLiteral("常用摘要"));
+    view->addSeparator();
+    item(view, "mnuViewCalc", QStringLiteral("计算器"));
+}
+
+void frmEntry::setUpGrid() {
+    FlexGrid* g = grdEntry_;
+    g->setFont(font());
+    g->setFormatString(QStringLiteral("\t会计科目\t摘  要\t借方金额\t贷方金额"));
+    g->setCols(kColumns);
+    g->setRows(3);
+    g->setFixedRows(1);
+    g->setFixedCols(1);
+    for (int c = 0; c < kColumns; ++c)
+        g->setColWidth(c, kColWidths[c]);
+    g->setAllRowHeights(kRowHeight);
+    for (int c = ColAccount; c < kColumns; ++c)
+        g->setFixedAlignment(c, FlexGrid::AlignCenterCenter);
+    g->setColAlignment(ColAccount, FlexGrid::AlignLeftCenter);
+    g->setColAlignment(ColSummary, FlexGrid::AlignLeftCenter);
+    g->setColAlignment(ColDebit, FlexGrid::AlignRightCenter);
+    g->setColAlignment(ColCredit, FlexGrid::AlignRightCenter);
+    g->setColAlignment(ColCode, FlexGrid::AlignLeftCenter);
+}
+
+QAction* frmEntry::button(int index) const {
+    return index >= 1 && index <= buttons_.size() ? buttons_[index - 1] : nullptr;
+}
+
+QAction* frmEntry::menuItem(const QString& name) const { return menuBar_->findChild<QAction*>(name); }
+
+QLabel* frmEntry::label(const QString& name) const {
+    for (QLabel* l : labels_)
+        if (l->objectName() == name)
+            return l;
+    return nullptr;
+}
+
+// --- the books -----------------------------------------------------------------------------------
+
+vouchers::Context frmEntry::context() const {
+    vouchers::Context ctx;
+    const double year = Val(modMain::gYear);
+    const double period = Val(modMain::gMonth);
+    ctx.year = std::isfinite(year) && std::abs(year) < 1e6 ? int(std::lround(year)) : 0;
+    ctx.period = std::isfinite(period) && std::abs(period) < 100 ? int(std::lround(period)) : 0;
+    ctx.userName = modMain::gUserName.trimmed();
+    ctx.role = modMain::gUserLevel;
+    return ctx;
+}
+
+template <typename F>
+auto frmEntry::withBooks(F work) {
+    // The journal beside this window may hold the connection; it is used, not replaced.
+    const bool passing = modMain::gDatabase() == nullptr || !modMain::SharedDb().isOpen();
+    if (passing) {
+        try {
+            modMain::OpenDatabase();
+        } catch (...) {
+            modMain::ReleaseDatabase();
+            throw;
+        }
+    }
+    struct Release {
+        bool on;
+        ~Release() {
+            if (on)
+                modMain::ReleaseDatabase();
+        }
+    } release{passing};
+    return work(modMain::SharedDb());
+}
+
+qint64 frmEntry::NextID() {
+    return withBooks([](engine::Database db) { return vouchers::NextID(db); });
+}
+
+// --- opening ---------------------------------------------------------------------------------------
+
+void frmEntry::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (loaded_)
+        return;
+    loaded_ = true;
+    if (!parentWidget() || isWindow()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    Load();
+}
+
+void frmEntry::Load() {
+    LoadSteps steps;
+    steps([&] { nextIdValue_ = NextID(); });
+    if (!steps.failed()) {
+        steps([&] { loadSummaries(); });
+        if (id_ != 0) {
+            steps([&] { FillGrid(id_); });
+        } else if (modMain::gUserLevel.trimmed() == Rights::kVoucherMaker) {
+            steps([&] { NewVoucher(); });
+        } else if (nextIdValue_ != 1) {
+            steps([&] { FillGrid(1); });
+        } else {
+            steps([&] { NewVoucher(); });
+        }
+    }
+    grdEntry_->show();
+    if (!steps.failed())
+        return;
+    // A window that could not load reports why and closes.
+    const QString description = steps.firstError();
+    steps.logFailure();
+    closing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, description] {
+            ShowAppError(description);
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmEntry::loadSummaries() {
+    const QStringList summaries = withBooks([](engine::Database db) { return Summaries::LoadSummaries(db); });
+    for (const QString& text : summaries) {
+        QAction* a = PopMenu_->addAction(text);
+        a->setObjectName(QStringLiteral("mnuFileItems"));
+        connect(a, &QAction::triggered, this, [this, a] {
+            // An editor still open would write its own text over the chosen one.
+            if (!allowEdit_ || !grdEntry_->hasCurrentCell() || !commitLeave())
+                return;
+            grdEntry_->setText(a->text());
+        });
+    }
+}
+
+void frmEntry::setID(qint64 id) {
+    if (!loaded_) {
+        id_ = id;
+        return;
+    }
+    ShowVoucher(id);
+}
+
+void frmEntry::ShowVoucher(qint64 id) {
+    if (!loaded_) {
+        id_ = id;
+        show();
+    } else {
+        runCommand([&] {
+            SaveVoucher();
+            if (successed_)
+                FillGrid(id);
+        });
+    }
+    raise();
+    activateWindow();
+}
+
+// --- showing a voucher -------------------------------------------------------------------------------
+
+void frmEntry::FillGrid(qint64 id) {
+    // Read first: a failure leaves the shown voucher and its number as they were.
+    const auto voucher = withBooks([id](engine::Database db) { return vouchers::LoadVoucher(db, id); });
+    hideEditors();
+    id_ = id;
+    showVoucher(voucher);
+}
+
+void frmEntry::showVoucher(const std::optional<vouchers::Voucher>& voucher) {
+    allowEdit_ = false;
+    FlexGrid* g = grdEntry_;
+    g->hide();
+    const int lines = voucher ? int(voucher->lines.size()) : 0;
+    g->beginUpdate();
+    g->setRows(lines + 1);
+    for (int c = 0; c < kColumns; ++c)
+        g->setCellBackColorAt(0, c, FlexGrid::SystemColor::Menu);
+    if (voucher) {
+        txtpzid_->setText(QString::number(voucher->id));
+        txtFjzs_->setText(QString::number(voucher->attachments));
+        lblzd_->setText(voucher->maker);
+        lblgz_->setText(voucher->poster);
+        lblsh_->setText(voucher->auditor);
+        Time_->setDate(voucher->date.isValid() ? voucher->date : kNoDate);
+        const QString blank(QLatin1Char(' '));
+        for (int i = 0; i < lines; ++i) {
+            const vouchers::VoucherLine& line = voucher->lines[i];
+            const int r = i + 1;
+            g->setRowTexts(r, {QString(), line.accountName + blank, line.summary + blank, AmountCellText(line.debit),
+                               AmountCellText(line.credit), line.accountCode + blank});
+            for (int c = ColAccount; c < kColumns; ++c)
+                g->setCellAlignmentAt(r, c, c == ColDebit || c == ColCredit ? FlexGrid::AlignRightCenter
+                                                                            : FlexGrid::AlignLeftCenter);
+        }
+    } else {
+        txtpzid_->clear();
+        txtFjzs_->clear();
+        lblzd_->clear();
+        lblgz_->clear();
+        lblsh_->clear();
+        Time_->setDate(kNoDate);
+    }
+    for (int c = 0; c < kColumns; ++c)
+        g->setColWidth(c, kColWidths[c]);
+    g->setAllRowHeights(kRowHeight);
+    g->endUpdate();
+    g->show();
+    CalcTotals();
+    SetEditable();
+}
+
+void frmEntry::setLineCount(int lines) {
+    FlexGrid* g = grdEntry_;
+    g->setRows(1);
+    g->setRows(lines + 1);
+    g->setAllRowHeights(kRowHeight);
+}
+
+vouchers::Voucher frmEntry::shownVoucher() const {
+    vouchers::Voucher v;
+    v.id = id_;
+    if (Time_->date() != kNoDate)
+        v.date = Time_->date();
+    const double attachments = Val(txtFjzs_->text());
+    v.attachments = std::isfinite(attachments) ? int(qBound(-1.0, attachments, 101.0)) : 0;
+    v.maker = lblzd_->text().trimmed();
+    v.auditor = lblsh_->text().trimmed();
+    v.poster = lblgz_->text().trimmed();
+    v.lines = gridLines();
+    return v;
+}
+
+QList<vouchers::VoucherLine> frmEntry::gridLines() const {
+    QList<vouchers::VoucherLine> lines;
+    const FlexGrid* g = grdEntry_;
+    auto amount = [](const QString& text) {
+        const vouchers::ParsedAmount parsed = vouchers::ParseAmountText(text.trimmed());
+        return parsed.verdict == vouchers::AmountText::Ok ? parsed.amount : Money();
+    };
+    for (int r = g->fixedRows(); r < g->rows(); ++r) {
+        vouchers::VoucherLine line;
+        line.accountName = g->textMatrix(r, ColAccount).trimmed();
+        line.summary = g->textMatrix(r, ColSummary).trimmed();
+        line.debit = amount(g->textMatrix(r, ColDebit));
+        line.credit = amount(g->textMatrix(r, ColCredit));
+        line.accountCode = g->textMatrix(r, ColCode).trimmed();
+        lines << line;
+    }
+    return lines;
+}
+
+void frmEntry::CalcTotals() {
+    vouchers::Totals totals;
+    try {
+        totals = vouchers::TotalsOf(gridLines());
+    } catch (const NumberedError&) {
+        // Amounts are checked as they are typed; totals beyond the range are not shown.
+        lblJf_->clear();
+        lblDf_->clear();
+        lblDx_->clear();
+        return;
+    }
+    lblJf_->setText(AmountCellText(totals.debit));
+    lblDf_->setText(AmountCellText(totals.credit));
+    lblDx_->setText(totals.credit.isZero() ? QString() : AmountToCapital(totals.credit));
+}
+
+bool frmEntry::IsEmpty() const {
+    const FlexGrid* g = grdEntry_;
+    for (int r = g->fixedRows(); r < g->rows(); ++r)
+        for (int c = ColAccount; c < kColumns; ++c)
+            if (!g->textMatrix(r, c).trimmed().isEmpty())
+                return false;
+    return true;
+}
+
+bool frmEntry::Verify() {
+    CalcTotals();
+    const QList<vouchers::VoucherLine> lines = gridLines();
+    for (const vouchers::VoucherLine& line : lines)
+        if (!vouchers::IsLineComplete(line))
+            return false;
+    try {
+        const vouchers::Totals totals = vouchers::TotalsOf(lines);
+        return totals.debit == totals.credit;
+    } catch (const NumberedError&) {
+        return false;
+    }
+}
+
+void frmEntry::SetEditable() {
+    vouchers::Voucher header;
+    header.maker = lblzd_->text().trimmed();
+    header.auditor = lblsh_->text().trimmed();
+    header.poster = lblgz_->text().trimmed();
+    allowEdit_ = vouchers::CanEdit(context(), header);
+    Time_->setEnabled(allowEdit_);
+    VScrollFjzs_->setEnabled(allowEdit_);
+    if (!allowEdit_)
+        hideEditors();
+}
+
+// --- the commands ------------------------------------------------------------------------------------
+
+void frmEntry::runCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const NumberedError& e) {
+        grdEntry_->show();
+        ShowAppError(e.description());
+    }
+}
+
+void frmEntry::NewVoucherCommand() { runCommand([this] { NewVoucher(); }); }
+void frmEntry::SaveVoucherCommand() { runCommand([this] { SaveVoucher(); }); }
+void frmEntry::MoveFirstCommand() { runCommand([this] { MoveFirstVoucher(); }); }
+void frmEntry::MovePrevCommand() { runCommand([this] { MovePrevVoucher(); }); }
+void frmEntry::MoveNextCommand() { runCommand([this] { MoveNextVoucher(); }); }
+void frmEntry::MoveLastCommand() { runCommand([this] { MoveLastVoucher(); }); }
+void frmEntry::AuditCommand() { runCommand([this] { AuditVoucher(); }); }
+
+void frmEntry::ButtonClick(int index) {
+    switch (index) {
+    case 1: NewVoucherCommand(); break;
+    case 5:
+    case 6: PrintReport(); break;
+    case 12: MoveFirstCommand(); break;
+    case 13: MovePrevCommand(); break;
+    case 14: MoveNextCommand(); break;
+    case 15: MoveLastCommand(); break;
+    case 17: AuditCommand(); break;
+    case 19: AddEntryLine(); break;
+    case 20: DeleteEntryLine(); break;
+    case 24: close(); break;
+    default: break;  // buttons without an action
+    }
+}
+
+void frmEntry::NewVoucher() {
+    // Typed work is stored first; a refused store keeps it on screen with the refusal.
+    SaveVoucher();
+    if (!successed_)
+        return;
+    if (modMain::gUserLevel != Rights::kVoucherMaker) {
+        forms::msgBox(Rights::kStartVoucherRefused, forms::Icon::Information);
+        grdEntry_->show();
+        return;
+    }
+    const vouchers::Context ctx = context();
+    qint64 id = 0;
+    QDate date;
+    withBooks([&](engine::Database db) {
+        id = vouchers::NextID(db);
+        date = vouchers::DefaultDate(db, ctx, id, QDate::currentDate());
+        return 0;
+    });
+    hideEditors();
+    id_ = id;
+    lblsh_->clear();
+    lblgz_->clear();
+    lblJf_->clear();
+    lblDf_->clear();
+    lblDx_->clear();
+    txtpzid_->setText(QString::number(id_));
+    txtFjzs_->setText(QStringLiteral("0"));
+    lblzd_->setText(modMain::gUserName);
+    Time_->setDate(date.isValid() ? date : kNoDate);
+    setLineCount(2);
+    SetEditable();
+    grdEntry_->show();
+}
+
+void frmEntry::SaveVoucher() {
+    successed_ = false;
+    if (editing_ != Editor::None && !commitLeave())
+        return;
+    if (IsEmpty()) {
+        successed_ = true;
+        return;
+    }
+    CalcTotals();
+    const vouchers::Context ctx = context();
+    const vouchers::Voucher shown = shownVoucher();
+    grdEntry_->hide();
+    vouchers::SaveResult result{};
+    try {
+        result = withBooks([&](engine::Database db) {
+            const vouchers::SaveResult r = vouchers::SaveVoucher(db, ctx, shown);
+            if (r == vouchers::SaveResult::Stored)
+                nextIdValue_ = vouchers::NextID(db);
+            return r;
+        });
+    } catch (...) {
+        grdEntry_->show();
+        throw;
+    }
+    grdEntry_->show();
+    switch (result) {
+    case vouchers::SaveResult::Stored:
+    case vouchers::SaveResult::NothingToStore:
+        successed_ = true;
+        return;
+    case vouchers::SaveResult::IncompleteLine:
+        forms::msgBox(vouchers::kIncompleteLine);
+        return;
+    case vouchers::SaveResult::Unbalanced:
+        forms::msgBox(vouchers::kUnbalanced, forms::Icon::Information);
+        return;
+    case vouchers::SaveResult::DateNotAllowed:
+        forms::msgBox(vouchers::kDateNotAllowed, forms::Icon::Information);
+        return;
+    }
+}
+
+void frmEntry::MoveFirstVoucher() {
+    SaveVoucher();
+    if (!successed_)
+        return;
+    if (id_ == 1) {
+        forms::msgBox(kFirstReached, forms::Icon::Information);
+        return;
+    }
+    FillGrid(1);
+}
+
+void frmEntry::MovePrevVoucher() {
+    SaveVoucher();
+    if (!successed_)
+        return;
+    if (id_ <= 1) {
+        forms::msgBox(kFirstReached, forms::Icon::Information);
+        return;
+    }
+    FillGrid(id_ - 1);
+}
+
+void frmEntry::MoveNextVoucher() {
+    SaveVoucher();
+    if (!successed_)
+        return;
+    if (!(id_ < nextIdValue_ - 1)) {
+        forms::msgBox(kLastReached, forms::Icon::Information);
+        return;
+    }
+    FillGrid(id_ + 1);
+}
+
+void frmEntry::MoveLastVoucher() {
+    SaveVoucher();
+    if (!successed_)
+        return;
+    if (id_ == nextIdValue_ - 1 || nextIdValue_ <= 1) {
+        forms::msgBox(kLastReached, forms::Icon::Information);
+        return;
+    }
+    FillGrid(nextIdValue_ - 1);
+}
+
+void frmEntry::AddEntryLine() {
+    if (!allowEdit_)
+        return;
+    FlexGrid* g = grdEntry_;
+    g->setRows(g->rows() + 1);
+    g->setRowHeight(g->rows() - 1, kRowHeight);
+}
+
+void frmEntry::DeleteEntryLine() {
+    if (!allowEdit_)
+        return;
+    FlexGrid* g = grdEntry_;
+    if (g->rows() - g->fixedRows() < 3) {
+        forms::msgBox(kTwoLinesAtLeast);
+        return;
+    }
+    if (g->row() < g->fixedRows())
+        return;
+    hideEditors();
+    g->removeItem(g->row());
+    CalcTotals();
+}
+
+void frmEntry::AuditVoucher() {
+    switch (vouchers::CheckAudit(context(), shownVoucher())) {
+    case vouchers::AuditVerdict::NotAuditor:
+        forms::msgBox(Rights::kAuditRefused, forms::Icon::Information);
+        return;
+    case vouchers::AuditVerdict::AlreadyAudited:
+        forms::msgBox(Rights::kAlreadyAudited, forms::Icon::Information);
+        return;
+    case vouchers::AuditVerdict::MakerCannotAudit:
+        forms::msgBox(Rights::kMakerCannotAudit);
+        return;
+    case vouchers::AuditVerdict::Ok:
+        lblsh_->setText(modMain::gUserName.trimmed());
+        return;
+    }
+}
+
+void frmEntry::PrintReport() {
+    // Voucher printing reads this window's controls; until it is part of the program there is
+    // nothing to open.
+}
+
+// --- closing -----------------------------------------------------------------------------------------
+
+bool frmEntry::closeAllowed() {
+    if (editing_ != Editor::None && !commitLeave())
+        return false;
+    if (IsEmpty())
+        return true;
+    if (!Verify()) {
+        forms::msgBox(kCannotClose, forms::Icon::Information);
+        return false;
+    }
+    bool stored = false;
+    runCommand([&] {
+        SaveVoucher();
+        stored = successed_;
+    });
+    return stored;
+}
+
+void frmEntry::closeEvent(QCloseEvent* event) {
+    if (closing_ || !loaded_) {
+        event->accept();
+        return;
+    }
+    if (!closeAllowed()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    hideEditors();
+    event->accept();
+}
+
+// --- the cell editors -----------------------------------------------------------------------------------
+
+void frmEntry::GridEdit(int keyAscii, const QString& typed) {
+    FlexGrid* g = grdEntry_;
+    if (!allowEdit_ || !g->hasCurrentCell() || g->row() < g->fixedRows() || g->col() < ColAccount ||
+        g->col() > ColCredit)
+        return;
+    if (editing_ != Editor::None && !commitAsTyped())
+        return;
+    const bool account = g->col() == ColAccount;
+    QWidget* editor = account ? static_cast<QWidget*>(cboSubject_) : Text1_;
+    QFont font(g->cellFontName());
+    font.setPointSizeF(g->cellFontSize());
+    editor->setFont(font);
+    const QString text =
+        keyAscii > 32 || keyAscii < 0 ? (typed.isEmpty() ? QString(QChar(keyAscii)) : typed) : g->text();
+    const QRect cell = g->cellGeometryInParent();
+    editRow_ = g->row();
+    editCol_ = g->col();
+    if (account) {
+        cboSubject_->setEditText(text);
+        cboSubject_->lineEdit()->end(false);
+        cboSubject_->setGeometry(cell.x(), cell.y(), cell.width(), cboSubject_->height());
+        cboSubject_->raise();
+        cboSubject_->show();
+        editing_ = Editor::Account;
+        // Typing goes on in the editor; a click only lays it over the cell.
+        if (keyAscii != 32)
+            cboSubject_->setFocus(Qt::OtherFocusReason);
+    } else {
+        Text1_->setText(text);
+        Text1_->end(false);
+        Text1_->setAlignment(editCol_ == ColDebit || editCol_ == ColCredit ? Qt::AlignRight | Qt::AlignVCenter
+                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+        Text1_->setGeometry(cell);
+        Text1_->raise();
+        Text1_->show();
+        editing_ = Editor::Text;
+        Text1_->setFocus(Qt::OtherFocusReason);
+    }
+    rememberedAccount_ = cboSubject_->currentText();
+}
+
+bool frmEntry::commitLeave() { return commit(false); }
+bool frmEntry::commitAsTyped() { return commit(true); }
+
+bool frmEntry::commit(bool asTyped) {
+    if (editing_ == Editor::None)
+        return true;
+    FlexGrid* g = grdEntry_;
+    if (editRow_ < g->fixedRows() || editRow_ >= g->rows()) {
+        hideEditors();
+        return true;
+    }
+    if (editing_ == Editor::Account) {
+        const QString name = cboSubject_->currentText();
+        editing_ = Editor::None;
+        writeAccountName(editRow_, name);
+        List1_->hide();
+        cboSubject_->hide();
+        return true;
+    }
+    const QString text = Text1_->text();
+    if (editCol_ == ColDebit || editCol_ == ColCredit) {
+        Money amount;
+        if (!checkAmount(text, !asTyped, &amount))
+            return false;
+        editing_ = Editor::None;
+        if (asTyped) {
+            g->setTextMatrix(editRow_, editCol_, text);
+        } else {
+            g->setTextMatrix(editRow_, editCol_, AmountCellText(amount));
+            // A line carries a debit or a credit, not both.
+            if (!amount.isZero())
+                g->setTextMatrix(editRow_, editCol_ == ColDebit ? ColCredit : ColDebit, QString());
+        }
+    } else {
+        editing_ = Editor::None;
+        g->setTextMatrix(editRow_, editCol_, text);
+    }
+    if (Text1_->hasFocus())
+        g->setFocus(Qt::OtherFocusReason);
+    Text1_->hide();
+    if (editCol_ == ColDebit || editCol_ == ColCredit)
+        CalcTotals();
+    return true;
+}
+
+bool frmEntry::checkAmount(const QString& text, bool clearOther, Money* amount) {
+    const vouchers::ParsedAmount parsed = vouchers::ParseAmountText(text);
+    QString refusal;
+    if (parsed.verdict == vouchers::AmountText::NotANumber) {
+        refusal = vouchers::kNotANumber;
+    } else if (parsed.verdict == vouchers::AmountText::OutOfRange) {
+        refusal = vouchers::kOutOfRange;
+    } else {
+        // The totals must hold the amount too.
+        QList<vouchers::VoucherLine> lines = gridLines();
+        const int i = editRow_ - grdEntry_->fixedRows();
+        if (i >= 0 && i < lines.size()) {
+            vouchers::VoucherLine& line = lines[i];
+            (editCol_ == ColDebit ? line.debit : line.credit) = parsed.amount;
+            if (clearOther && !parsed.amount.isZero())
+                (editCol_ == ColDebit ? line.credit : line.debit) = Money();
+        }
+        try {
+            vouchers::TotalsOf(lines);
+        } catch (const NumberedError&) {
+            refusal = vouchers::kOutOfRange;
+        }
+    }
+    if (refusal.isEmpty()) {
+        *amount = parsed.amount;
+        return true;
+    }
+    forms::msgBox(refusal, forms::Icon::Information);
+    if (!closing_ && editing_ == Editor::Text) {
+        Text1_->setFocus(Qt::OtherFocusReason);
+        Text1_->selectAll();
+    }
+    return false;
+}
+
+void frmEntry::writeAccountName(int row, const QString& name) {
+    FlexGrid* g = grdEntry_;
+    const QString before = g->textMatrix(row, ColAccount);
+    g->setTextMatrix(row, ColAccount, name);
+    if (name.trimmed() == before.trimmed())
+        return;
+    // A typed name that is not the account's own would show one account and post to another.
+    const QString code = g->textMatrix(row, ColCode).trimmed();
+    if (code.isEmpty())
+        return;
+    bool same = false;
+    try {
+        same = withBooks([&](engine::Database db) { return vouchers::IsAccountName(db, code, name); });
+    } catch (const NumberedError&) {
+        same = false;
+    }
+    if (!same)
+        g->setTextMatrix(row, ColCode, QString());
+}
+
+void frmEntry::cancelEditor() {
+    editing_ = Editor::None;
+    grdEntry_->setFocus(Qt::OtherFocusReason);
+    Text1_->hide();
+    cboSubject_->hide();
+    List1_->hide();
+}
+
+void frmEntry::hideEditors() {
+    editing_ = Editor::None;
+    Text1_->hide();
+    cboSubject_->hide();
+    List1_->hide();
+}
+
+void frmEntry::textEditorKey(int key) {
+    switch (key) {
+    case Qt::Key_Escape:
+        cancelEditor();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (commitAsTyped())
+            grdEntry_->setFocus(Qt::OtherFocusReason);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        if (!commitAsTyped())
+            return;
+        grdEntry_->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        FlexGrid* g = grdEntry_;
+        const int to = g->row() + (key == Qt::Key_Down ? 1 : -1);
+        if (to >= g->fixedRows() && to < g->rows())
+            g->setRow(to);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void frmEntry::openPickList() {
+    if (!allowEdit_ || editing_ != Editor::Account)
+        return;
+    try {
+        const QStringList items = withBooks([](engine::Database db) { return vouchers::DetailAccountItems(db); });
+        List1_->clear();
+        List1_->addItems(items);
+    } catch (const NumberedError& e) {
+        ShowAppError(e.description());
+        return;
+    }
+    const QRect combo = cboSubject_->geometry();
+    int top = combo.bottom() + 1;
+    if (top + List1_->height() > client_->height() && combo.top() - List1_->height() >= 0)
+        top = combo.top() - List1_->height();
+    List1_->move(combo.left(), top);
+    List1_->raise();
+    List1_->show();
+    List1_->setFocus(Qt::OtherFocusReason);
+}
+
+void frmEntry::pickItem(int index) {
+    if (index < 0 || index >= List1_->count() || editing_ != Editor::Account)
+        return;
+    const QString item = List1_->item(index)->text();
+    const QString name = PickListName(item);
+    FlexGrid* g = grdEntry_;
+    cboSubject_->setEditText(name);
+    editing_ = Editor::None;
+    g->setTextMatrix(editRow_, ColAccount, name);
+    g->setTextMatrix(editRow_, ColCode, PickListCode(item));
+    cboSubject_->hide();
+    List1_->hide();
+    g->setFocus(Qt::OtherFocusReason);
+}
+
+void frmEntry::pickListClosed() {
+    // The editor's own row: it may have been opened from the keyboard, not by a click.
+    const int row = editing_ == Editor::Account ? editRow_ : clickedRow_;
+    if (cboSubject_->currentText().isEmpty() && row >= grdEntry_->fixedRows() && row < grdEntry_->rows()) {
+        grdEntry_->setTextMatrix(row, ColAccount, rememberedAccount_);
+        // The editor, still over the cell, would write its empty text over it again.
+        cboSubject_->setEditText(rememberedAccount_);
+    }
+    List1_->hide();
+}
+
+void frmEntry::gridMouseUp(int button) {
+    if (button != FlexGrid::RightButton || !allowEdit_ || !grdEntry_->hasCurrentCell() ||
+        grdEntry_->row() < grdEntry_->fixedRows())
+        return;
+    const int col = grdEntry_->col();
+    if (col == ColSummary)
+        PopMenu_->popup(QCursor::pos());
+    else if (col == ColDebit || col == ColCredit)
+        PopMenuAdd_Delete_->popup(QCursor::pos());
+}
+
+bool frmEntry::eventFilter(QObject* watched, QEvent* event) {
+    const bool accountEditor = watched == cboSubject_ || watched == cboSubject_->lineEdit();
+    if (watched == Text1_ || accountEditor) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            switch (key) {
+            case Qt::Key_Escape:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (editing_ != Editor::None)
+                    textEditorKey(key);
+                return true;
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+                if (editing_ == Editor::Text) {
+                    textEditorKey(key);
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+        } else if (event->type() == QEvent::FocusOut && editing_ != Editor::None && !closing_ && isVisible()) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return QWidget::eventFilter(watched, event);
+            QWidget* to = QApplication::focusWidget();
+            // Moving between the account editor's parts or into its pick list keeps it open.
+            if (accountEditor && (to == cboSubject_ || to == cboSubject_->lineEdit() || to == List1_))
+                return QWidget::eventFilter(watched, event);
+            if ((watched == Text1_ && editing_ == Editor::Text) || (accountEditor && editing_ == Editor::Account))
+                commitLeave();
+        }
+    } else if (watched == List1_) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                pickItem(List1_->currentRow());
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                List1_->hide();
+                cboSubject_->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && List1_->isVisible()) {
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+                pickListClosed();
+        }
+    } else if (watched == grdEntry_->viewport() && editing_ == Editor::Text) {
+        // A refused amount keeps the editor: the click does not move the cell.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
