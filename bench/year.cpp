@@ -5,11 +5,13 @@
 #include "accounts/Wizard.h"
 #include "app/SqlScripts.h"
 #include "platform/engine/Engine.h"
+#include "platform/forms/FlexGrid.h"
 #include "users/Rights.h"
 #include "vouchers/Voucher.h"
 #include "vouchers/VoucherBatch.h"
+#include "vouchers/frmView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -169,7 +171,10 @@ void keep(const QString& books, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The journal step fills the window's grid; no screen is needed for it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString dir, keepPath;
     bool usable = true;
     const QStringList args = app.arguments().mid(1);
@@ -208,7 +213,10 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("audit refused");
         });
 
-        // ---- journal fill goes here ----
+        step("journal fill", [&] {
+            forms::FlexGrid grid;
+            FillJournalGrid(grid, vouchers::LoadJournal(db));
+        });
 
         step("open last voucher", [&] {
             if (!vouchers::LoadVoucher(db, vouchers::NextID(db) - 1))
