@@ -273,7 +273,10 @@ void frmEntry::buildWindow() {
 
     List1_ = new QListWidget(client_);
     List1_->setObjectName(QStringLiteral("List1"));
-    List1_->setFont(songti(10.5));
+    // The pick list pads codes with blanks to line up the bar: it needs even-width letters.
+    QFont even = songti(10.5);
+    even.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei Mono")});
+    List1_->setFont(even);
     List1_->resize(forms::twipsToPixels(QSize(3855, 1740)));
     List1_->hide();
     List1_->installEventFilter(this);
