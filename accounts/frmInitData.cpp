@@ -4,6 +4,7 @@
 #include "app/CDatabase.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
@@ -135,28 +136,10 @@ void frmInitData::release() {
     db_ = engine::Database();
 }
 
-void frmInitData::closeWindow() {
-    for (QWidget* w = this; w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            sub->close();
-            return;
-        }
-    close();
-}
-
 void frmInitData::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!loaded_ && !openError_.isEmpty()) {
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                closeWindow();
-            },
-            Qt::QueuedConnection);
-    }
+    if (!loaded_)
+        ReportLoadFailure(this, openError_);
 }
 
 void frmInitData::resizeEvent(QResizeEvent* event) {

@@ -64,7 +64,6 @@ private:
     void fillViewList();
     engine::Database books();
     void release();
-    void closeWindow();
 
     // The grid's rows with the figures typed into its cells.
     std::vector<OpeningBalances::Row> typedRows() const;

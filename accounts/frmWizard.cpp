@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 
@@ -81,13 +82,6 @@ QPixmap wizardPicture(const QSize& size) {
     nib.closeSubpath();
     p.drawPath(nib);
     return pixmap;
-}
-
-// Closes a window of the frame: a child window through its frame, so that no empty frame stays.
-bool closeWindow(QWidget* window) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        return sub->close();
-    return window->close();
 }
 
 frmMain* mainWindow() { return qobject_cast<frmMain*>(modMain::gMainForm); }
@@ -296,15 +290,7 @@ void frmWizard::showEvent(QShowEvent* event) {
     if (!openError_.isEmpty()) {
         // Reported once the window is up; closing it then ends the program as at any time before
         // the account set is enabled.
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                closeWindow(this);
-            },
-            Qt::QueuedConnection);
+        ReportLoadFailure(this, openError_);
     }
 }
 
@@ -395,7 +381,7 @@ void frmWizard::cmdNext_Click() {
         // the opening-balance window closes, and opens again on the new period.
         if (modMain::gStartMonth != firstPeriod)
             if (QWidget* figures = WindowRegistry::Existing(QStringLiteral("frmInitData")))
-                closeWindow(figures);
+                forms::closeWindow(figures);
     }
     if (step_ == kLastStep)
         return;
@@ -447,7 +433,7 @@ void frmWizard::cmdFinish_Click() {
     // Once the account set is enabled, the opening figures are no longer the opening-balance
     // window's to store: it closes first, and a window that stays open keeps the wizard open.
     if (QWidget* figures = WindowRegistry::Existing(QStringLiteral("frmInitData"))) {
-        if (!closeWindow(figures))
+        if (!forms::closeWindow(figures))
             return;
     }
     try {
@@ -462,7 +448,7 @@ void frmWizard::cmdFinish_Click() {
     // The menus of an enabled set and its period in the status bar, as a start would show them.
     if (frmMain* main = mainWindow())
         main->RefreshFromState();
-    closeWindow(this);
+    forms::closeWindow(this);
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {

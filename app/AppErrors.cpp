@@ -2,6 +2,7 @@
 
 #include "app/CError.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 
 #include <QDialog>
@@ -11,15 +12,18 @@ void ShowAppError(const QString& description) {
     forms::msgBox(QStringLiteral("Error in application:") + description);
 }
 
-void ReportLoadFailure(QDialog* dialog, QString& pending) {
+void ReportLoadFailure(QWidget* window, QString& pending) {
     if (pending.isEmpty())
         return;
     const QString description = std::exchange(pending, QString());
     QMetaObject::invokeMethod(
-        dialog,
-        [dialog, description] {
+        window,
+        [window, description] {
             ShowAppError(description);
-            dialog->reject();
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                forms::closeWindow(window);
         },
         Qt::QueuedConnection);
 }

@@ -7,13 +7,14 @@
 #include <functional>
 #include <optional>
 
-class QDialog;
+class QWidget;
 
 // Shows "Error in application:" followed by the description (OK button, no icon).
 void ShowAppError(const QString& description);
-// A dialog whose loading failed: once its own loop runs, shows the failure and closes it
-// (rejected). Does nothing when `pending` is empty; empties it, so the failure shows once.
-void ReportLoadFailure(QDialog* dialog, QString& pending);
+// A window whose loading failed: once the event loop runs, shows the failure and closes the
+// window (a dialog rejected, a child window with its frame). Does nothing when `pending` is
+// empty; empties it, so the failure shows once.
+void ReportLoadFailure(QWidget* window, QString& pending);
 
 // The steps of a window's loading: each runs even when one before it failed. A later step
 // mostly fails only because an earlier one did (no connection, so no record set), so the first

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/WindowRegistry.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
@@ -171,41 +172,6 @@ QIcon picture(const QString& key) {
         icon.addPixmap(pixmap);
     }
     return icon;
-}
-
-// Shows a window modally and returns when it is closed, whether it is a dialog or not.
-void runModal(QWidget* window, QWidget* owner) {
-    if (!window->parentWidget()) {
-        Qt::WindowFlags flags = window->windowFlags();
-        if (!(flags & Qt::Window))
-            flags |= Qt::Dialog;
-        window->setParent(owner, flags);
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        dialog->exec();
-        return;
-    }
-    QPointer<QWidget> guard(window);
-    QEventLoop loop;
-    struct HideWatch : QObject {
-        QEventLoop* loop;
-        explicit HideWatch(QEventLoop* l) : loop(l) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Hide)
-                loop->quit();
-            return false;
-        }
-    } watch(&loop);
-    window->installEventFilter(&watch);
-    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->setWindowModality(Qt::ApplicationModal);
-    window->show();
-    if (guard && guard->isVisible())
-        loop.exec(QEventLoop::DialogExec);
-    if (guard) {
-        guard->removeEventFilter(&watch);
-        guard->setWindowModality(Qt::NonModal);
-    }
 }
 
 void bringToFront(QWidget* window) {
@@ -624,10 +590,10 @@ void frmMain::openWindow(const QString& name, Opening opening) {
             bringToFront(window);
             return;
         }
-        runModal(window, this);
+        forms::runModal(window, this);
         return;
     case Opening::ModalAnew:
-        runModal(window, this);
+        forms::runModal(window, this);
         delete window.data();
         return;
     }

@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
 
@@ -83,33 +84,6 @@ private:
     QHash<qint64, QString> texts_;
 };
 
-// Shows `window` modally and returns when it is hidden or gone.
-void runModal(QWidget* window) {
-    if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        dialog->exec();
-        return;
-    }
-    QPointer<QWidget> guard(window);
-    QEventLoop loop;
-    struct HideWatch : QObject {
-        QEventLoop* loop;
-        explicit HideWatch(QEventLoop* l) : loop(l) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Hide)
-                loop->quit();
-            return false;
-        }
-    } watch(&loop);
-    window->installEventFilter(&watch);
-    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->setWindowModality(Qt::ApplicationModal);
-    window->show();
-    loop.exec();
-    if (guard) {
-        guard->removeEventFilter(&watch);
-        guard->setWindowModality(Qt::NonModal);
-    }
-}
 
 }  // namespace
 
@@ -323,32 +297,15 @@ void frmView::PrintReport() {
         return;
     QPointer<frmView> self(this);
     grdInitData_->hide();
-    runModal(preview);
+    forms::runModal(preview);
     if (self)
         grdInitData_->show();
-}
-
-void frmView::closeWindow() {
-    for (QWidget* w = this; w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            sub->close();
-            return;
-        }
-    close();
 }
 
 void frmView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!loaded_ && !openError_.isEmpty()) {
-        const QString description = openError_;
-        openError_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this, description] {
-                ShowAppError(description);
-                closeWindow();
-            },
-            Qt::QueuedConnection);
+        ReportLoadFailure(this, openError_);
         return;
     }
     if (!shownOnce_) {

@@ -46,7 +46,6 @@ protected:
 private:
     void buildMenus();
     void fillWindowList(QMenu* menu);
-    void closeWindow();
 
     QLabel* Label1_ = nullptr;
     forms::FlexGrid* grdInitData_ = nullptr;

@@ -3,8 +3,12 @@
 #include "platform/forms/Twips.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -52,6 +56,46 @@ void centerOnScreen(QWidget* window) {
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
+}
+
+void runModal(QWidget* window, QWidget* owner) {
+    if (owner && !window->parentWidget()) {
+        Qt::WindowFlags flags = window->windowFlags();
+        if (!(flags & Qt::Window))
+            flags |= Qt::Dialog;
+        window->setParent(owner, flags);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->exec();
+        return;
+    }
+    QPointer<QWidget> guard(window);
+    QEventLoop loop;
+    struct HideWatch : QObject {
+        QEventLoop* loop;
+        explicit HideWatch(QEventLoop* l) : loop(l) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide)
+                loop->quit();
+            return false;
+        }
+    } watch(&loop);
+    window->installEventFilter(&watch);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    if (guard && guard->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard) {
+        guard->removeEventFilter(&watch);
+        guard->setWindowModality(Qt::NonModal);
+    }
+}
+
+bool closeWindow(QWidget* window) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        return sub->close();
+    return window->close();
 }
 
 }  // namespace forms

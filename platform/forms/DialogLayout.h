@@ -1,6 +1,6 @@
 #pragma once
-// The look shared by the program's small dialogs: a picture at the left, the fields beside it,
-// OK and Cancel at the bottom right, fixed size.
+// The look shared by the program's small dialogs (a picture at the left, the fields beside it,
+// OK and Cancel at the bottom right, fixed size), and how windows are placed, shown and closed.
 #include <QList>
 #include <QString>
 #include <utility>
@@ -19,5 +19,11 @@ void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
                          const QList<QPushButton*>& buttons);
 // Places a window, frame included, in the middle of the primary screen's free area.
 void centerOnScreen(QWidget* window);
+// Shows a window modally, a dialog or not, and returns when it is hidden or gone. A window
+// without a parent is given `owner` (when there is one) as a dialog of it.
+void runModal(QWidget* window, QWidget* owner = nullptr);
+// Closes a window; a child window of the frame through its frame, so no empty frame stays.
+// False when the window refused to close.
+bool closeWindow(QWidget* window);
 
 }  // namespace forms
