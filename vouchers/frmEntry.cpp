@@ -204,7 +204,8 @@ void frmEntry::buildWindow() {
     Time_->setSpecialValueText(QStringLiteral(" "));
     Time_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     Time_->setFont(songti(10.5));
-    forms::setGeometryTwips(Time_, 3240, 960, 1815, 255 + 60);
+    // Wide enough for a two-digit month and day with the drop button in the fonts at hand.
+    forms::setGeometryTwips(Time_, 3240, 960, 2295, 255 + 60);
 
     addLabel("Label8", QStringLiteral("附件数"), 6360, 960, 735, 255, caption);
     txtFjzs_ = new QLineEdit(client_);
