@@ -84,6 +84,13 @@ private:
     QHash<qint64, QString> texts_;
 };
 
+// Widens a column that its widest text would not fit: a date, number or amount is never cut.
+void fitColumn(FlexGrid& grid, int col, const QString& widest) {
+    const int margin = 8;  // the cell's padding on both sides, in pixels
+    const int need = forms::pixelsToTwips(grid.fontMetrics().horizontalAdvance(widest) + margin);
+    if (need > grid.colWidth(col))
+        grid.setColWidth(col, need);
+}
 
 }  // namespace
 
@@ -112,6 +119,11 @@ void FillJournalGrid(FlexGrid& grid, const std::vector<vouchers::JournalRow>& ro
     QStringList header;
     qint64 headerId = 0;
     QStringList texts;
+    QString widestDate, widestId, widestDebit, widestCredit;
+    const auto wider = [](QString& widest, const QString& text) {
+        if (text.size() > widest.size())
+            widest = text;
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const vouchers::JournalRow& r = rows[i];
         if (i == 0 || r.id != headerId) {
@@ -127,10 +139,18 @@ void FillJournalGrid(FlexGrid& grid, const std::vector<vouchers::JournalRow>& ro
         texts << header;
         texts << cell(r.summary) << cell(r.accountCode) << cell(r.accountName)
               << AmountCellText(r.debit) << AmountCellText(r.credit);
+        wider(widestDate, header[0]);
+        wider(widestId, header[4]);
+        wider(widestDebit, texts[frmView::ColDebit]);
+        wider(widestCredit, texts[frmView::ColCredit]);
         const int row = int(i) + 1;
         grid.setRowTexts(row, texts);
         grid.setCellBackColorAt(row, frmView::ColMark, FlexGrid::SystemColor::Menu);
     }
+    fitColumn(grid, frmView::ColDate, widestDate);
+    fitColumn(grid, frmView::ColID, widestId);
+    fitColumn(grid, frmView::ColDebit, widestDebit);
+    fitColumn(grid, frmView::ColCredit, widestCredit);
     grid.setAllRowHeights(frmView::kRowHeight);
     if (grid.rows() > 1)
         grid.setRowCol(1, frmView::ColSummary);

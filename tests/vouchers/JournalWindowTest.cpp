@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "platform/forms/FlexGrid.h"
+#include "platform/forms/Twips.h"
 #include "tests/support/TestSupport.h"
 #include "vouchers/frmView.h"
 
@@ -167,6 +168,20 @@ TEST_F(JournalWindowTest, EveryLineIsARowWithItsVouchersHeaderInNumberOrder) {
     EXPECT_EQ(grid()->colAlignment(frmView::ColID), FlexGrid::AlignCenterCenter);
     EXPECT_EQ(grid()->colAlignment(frmView::ColDebit), FlexGrid::AlignRightCenter);
     EXPECT_EQ(grid()->colAlignment(frmView::ColSummary), FlexGrid::AlignLeftCenter);
+}
+
+// Widths that fit the short texts stay as laid out; a long date, number or amount widens its column.
+TEST_F(JournalWindowTest, ColumnsWidenSoNoDateNumberOrAmountIsCut) {
+    addVoucher(1, "2024-12-17", " ", " ", {{"10101", "人民币", "", yuan("123456789012.34"), {}},
+                                          {"102", "银行存款", "", {}, yuan("123456789012.34")}});
+    open();
+    const auto fits = [&](int col) {
+        const QString text = grid()->textMatrix(1, col).isEmpty() ? grid()->textMatrix(2, col) : grid()->textMatrix(1, col);
+        return forms::pixelsToTwips(grid()->fontMetrics().horizontalAdvance(text)) < grid()->colWidth(col);
+    };
+    for (int col : {int(frmView::ColDate), int(frmView::ColDebit), int(frmView::ColCredit)})
+        EXPECT_TRUE(fits(col)) << col << " " << grid()->colWidth(col);
+    EXPECT_EQ(grid()->colWidth(frmView::ColSummary), 2000);
 }
 
 TEST_F(JournalWindowTest, HeaderCellsMergeOverAVoucherAndNeverIntoTheNext) {
