@@ -8,6 +8,7 @@
 #include "platform/forms/FlexGrid.h"
 #include "users/Rights.h"
 #include "vouchers/Voucher.h"
+#include "vouchers/Periods.h"
 #include "vouchers/VoucherBatch.h"
 #include "vouchers/frmView.h"
 
@@ -161,6 +162,23 @@ void loadVouchers(engine::Database db, const vouchers::Context& maker, const QLi
                                      .toStdString());
 }
 
+// A refusal of a period run ends the benchmark.
+template <typename Result>
+void expect(Result got, Result wanted, int period) {
+    if (got != wanted)
+        throw std::runtime_error(("period " + QString::number(period) + ": " + vouchers::MessageOf(got)).toStdString());
+}
+
+// Every period posted and closed in turn, the last one posted only, as the administrator.
+void postAndClose(engine::Database db, int year) {
+    for (int period = 1; period <= 12; ++period) {
+        const vouchers::PeriodContext ctx{year, period, 1, QStringLiteral("何文涛"), Rights::kAdministrator};
+        expect(vouchers::Post(db, ctx), vouchers::PostResult::Posted, period);
+        if (period < 12)
+            expect(vouchers::Close(db, ctx), vouchers::CloseResult::Closed, period);
+    }
+}
+
 // Leaves the books at `path`, replacing what is there.
 void keep(const QString& books, const QString& path) {
     QFile::remove(path);
@@ -221,6 +239,13 @@ int main(int argc, char** argv) {
         step("open last voucher", [&] {
             if (!vouchers::LoadVoucher(db, vouchers::NextID(db) - 1))
                 throw std::runtime_error("no last voucher");
+        });
+
+        step("post and close 12 periods", [&] { postAndClose(db, year); });
+        step("reverse and repost period 12", [&] {
+            const vouchers::PeriodContext ctx{year, 12, 1, QStringLiteral("何文涛"), Rights::kAdministrator};
+            expect(vouchers::Unpost(db, ctx), vouchers::UnpostResult::Unposted, 12);
+            expect(vouchers::Post(db, ctx), vouchers::PostResult::Posted, 12);
         });
         db.close();
         if (!keepPath.isEmpty())

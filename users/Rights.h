@@ -35,6 +35,6 @@ inline const QString kStartVoucherRefused = QStringLiteral("非凭证编制人�
 inline const QString kAlreadyAudited = QStringLiteral("凭证已审核!");
 inline const QString kMakerCannotAudit = QStringLiteral("制单与审核不能为一同人!");
 inline const QString kAuditRefused = QStringLiteral("只有凭证审核人员才能审核凭证！");
-inline const QString kReverseRefused = QStringLiteral("只有系统管理人员才能使用此功能！");
+inline const QString kReverseRefused = QStringLiteral("只有系统管理人员才能使用本功能！");
 
 }  // namespace Rights
