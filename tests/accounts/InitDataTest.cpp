@@ -66,17 +66,6 @@ protected:
         type(code, col, text);
         QTest::keyClick(window->editor(), Qt::Key_Return);
     }
-    // Runs `read` on the books through the shared connection, or a passing one.
-    template <typename F>
-    auto withBooks(F read) {
-        const bool passing = modMain::gDatabase() == nullptr || !modMain::SharedDb().isOpen();
-        if (passing)
-            modMain::OpenDatabase();
-        auto result = read(modMain::SharedDb());
-        if (passing)
-            modMain::ReleaseDatabase();
-        return result;
-    }
     PeriodFigures stored(const QString& code, int period) {
         return withBooks([&](engine::Database db) { return ReadPeriodFigures(db, code, period); });
     }

@@ -36,17 +36,6 @@ public:
     Q_INVOKABLE void Display() { ++displayed; }
 };
 
-// Runs `read` on the books through the held connection, or a passing one.
-template <typename F>
-auto withBooks(F read) {
-    const bool passing = modMain::gDatabase() == nullptr;
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = read(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 QStringList everything() {
     return withBooks([](engine::Database db) {

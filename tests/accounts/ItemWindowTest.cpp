@@ -19,16 +19,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace {
 
-template <typename F>
-auto withBooks(F read) {
-    const bool passing = modMain::gDatabase() == nullptr;
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = read(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 QStringList stored() {
     return withBooks([](engine::Database db) {

@@ -37,17 +37,6 @@ protected:
         return window;
     }
 
-    // Runs `read` on the books through the connection held now, or a passing one.
-    template <typename F>
-    auto withBooks(F read) {
-        const bool passing = modMain::gDatabase() == nullptr;
-        if (passing)
-            modMain::OpenDatabase();
-        auto result = read(modMain::SharedDb());
-        if (passing)
-            modMain::ReleaseDatabase();
-        return result;
-    }
     void sql(const QString& statement, const QVariantList& params = {}) {
         withBooks([&](engine::Database db) { return db.execute(statement, params); });
     }

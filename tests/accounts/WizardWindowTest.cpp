@@ -68,16 +68,6 @@ struct ClosableWizard : frmWizard {
     using frmWizard::closeEvent;
 };
 
-template <typename F>
-auto withBooks(F read) {
-    const bool passing = modMain::gDatabase() == nullptr;
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = read(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 QStringList status() {
     return withBooks([](engine::Database db) {

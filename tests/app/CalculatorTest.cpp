@@ -64,8 +64,9 @@ TEST(CalculatorTest, KeySequences) {
             divided |= calc.press(key) == Calculator::Outcome::DivisionByZero;
         const std::string label = QString::fromUtf8(c.keys).left(40).toStdString();
         EXPECT_EQ(calc.readout(), QString::fromUtf8(c.readout)) << label;
-        if (c.operandCount >= 0)
+        if (c.operandCount >= 0) {
             EXPECT_EQ(calc.operandCount(), c.operandCount) << label;
+        }
         EXPECT_EQ(divided, c.divisionByZero) << label;
     }
 }

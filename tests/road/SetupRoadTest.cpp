@@ -66,16 +66,6 @@ void settle() {
     }
 }
 
-template <typename F>
-auto withBooks(F read) {
-    const bool passing = modMain::gDatabase() == nullptr || !modMain::SharedDb().isOpen();
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = read(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 // Year, Month, StartMonth, Company, IniInfo.
 QStringList status() {

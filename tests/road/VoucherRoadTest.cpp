@@ -46,16 +46,6 @@ void settle() {
     }
 }
 
-template <typename F>
-auto withBooks(F work) {
-    const bool passing = modMain::gDatabase() == nullptr || !modMain::SharedDb().isOpen();
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = work(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 // "id|date|maker|auditor|poster|attachments", then one "code|name|summary|debit|credit" per line
 // in the order written.

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the test programs.
+#include "app/modMain.h"
 #include "platform/forms/MessageBox.h"
 
 #include <QList>
@@ -52,5 +53,18 @@ void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
 
 // Types text into a widget one character at a time (works for Chinese text too).
 void typeText(QWidget* widget, const QString& text);
+
+// Runs `read` on the books through the shared connection held now, or through one opened for it
+// and released after.
+template <typename F>
+auto withBooks(F read) {
+    const bool passing = modMain::gDatabase() == nullptr || !modMain::SharedDb().isOpen();
+    if (passing)
+        modMain::OpenDatabase();
+    auto result = read(modMain::SharedDb());
+    if (passing)
+        modMain::ReleaseDatabase();
+    return result;
+}
 
 }  // namespace testing_support

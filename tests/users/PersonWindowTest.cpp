@@ -52,17 +52,6 @@ protected:
         window = new frmPerson;
         return window;
     }
-    // Runs `read` on the books through the open connection, or a passing one.
-    template <typename F>
-    auto withBooks(F read) {
-        const bool passing = modMain::gDatabase() == nullptr;
-        if (passing)
-            modMain::NewDatabase().setDbName(modMain::gDbName);
-        auto result = read(modMain::gDatabase()->db());
-        if (passing)
-            modMain::ReleaseDatabase();
-        return result;
-    }
     QString field(qint64 id, const char* column) {
         return withBooks([&](engine::Database db) {
             auto rs = db.openRecordset("select * from User where PersonID = ?", {id});

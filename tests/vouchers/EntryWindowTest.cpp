@@ -76,16 +76,6 @@ protected:
         return window;
     }
 
-    template <typename F>
-    auto withBooks(F read) {
-        const bool passing = modMain::gDatabase() == nullptr;
-        if (passing)
-            modMain::OpenDatabase();
-        auto result = read(modMain::SharedDb());
-        if (passing)
-            modMain::ReleaseDatabase();
-        return result;
-    }
     void sql(const QString& statement, const QVariantList& params = {}) {
         withBooks([&](engine::Database db) { return db.execute(statement, params); });
     }

@@ -48,16 +48,6 @@ public:
     qint64 id = -1;
 };
 
-template <typename F>
-auto withBooks(F work) {
-    const bool passing = modMain::gDatabase() == nullptr;
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = work(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 struct Line {
     QString code;

@@ -38,16 +38,6 @@ const QString kAuditor = QStringLiteral("邓立新");
 const QString kOperator = QStringLiteral("何文涛");
 const QString kInjected = QStringLiteral("Error in application:Injected failure: disk I/O error");
 
-template <typename F>
-auto withBooks(F read) {
-    const bool passing = modMain::gDatabase() == nullptr;
-    if (passing)
-        modMain::OpenDatabase();
-    auto result = read(modMain::SharedDb());
-    if (passing)
-        modMain::ReleaseDatabase();
-    return result;
-}
 
 void sql(const QString& statement, const QVariantList& params = {}) {
     withBooks([&](engine::Database db) { return db.execute(statement, params); });
