@@ -1,6 +1,7 @@
 // The voucher journal on a year of books written by gen_books.py: every line read in one
 // statement and filled into the journal's grid offscreen, one line per step ("STEP: N ms"),
 // then the memory. bench_journal BOOKS_DIR
+#include "bench/YearBooks.h"
 #include "app/SqlScripts.h"
 #include "platform/engine/Engine.h"
 #include "platform/forms/FlexGrid.h"
@@ -8,37 +9,15 @@
 #include "vouchers/frmView.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
-// gen_books.py quotes no field and puts no comma inside one.
-void eachRecord(const QString& path, const std::function<void(const QStringList&)>& f) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error(("cannot read " + path).toStdString());
-    QTextStream in(&file);
-    in.readLine();
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (!line.isEmpty())
-            f(line.split(u','));
-    }
-}
-
-Money amount(const QString& text) {
-    const auto m = Money::fromDecimalText(text);
-    if (!m)
-        throw std::runtime_error(("not an amount: " + text).toStdString());
-    return *m;
-}
+using namespace yearbooks;
 
 // The vouchers as entered: jzpz and pzmx only, in one transaction.
 void loadBooks(engine::Database db, const QString& dir) {
@@ -70,16 +49,6 @@ long residentMB() {
     return -1;
 }
 
-qint64 step(const char* name, const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    const qint64 ms = t.elapsed();
-    std::printf("%s: %lld ms\n", name, static_cast<long long>(ms));
-    std::fflush(stdout);
-    return ms;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +60,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_journal BOOKS_DIR  (BOOKS_DIR written by gen_books.py)\n");
         return 2;
     }
-    try {
+    return yearbooks::run([&] {
         engine::setHashCost(engine::HashCost::Minimum);
         QTemporaryDir work;
         engine::Database db = engine::createDatabase(work.filePath("samples.mdb"), "bench");
@@ -105,15 +74,5 @@ int main(int argc, char** argv) {
         std::printf("journal fill: %lld ms (%d lines)\n", static_cast<long long>(read + fill), grid.rows() - 1);
         rows = {};
         std::printf("memory of the filled journal: %ld MB\n", residentMB() - before);
-    } catch (const NumberedError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.description()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS: %ld MB\n", usage.ru_maxrss / 1024);
-    return 0;
+    });
 }

@@ -1,5 +1,6 @@
 // A year of books through the core operations, one line per step ("STEP: N ms"), then the peak
 // memory. Reads the books written by gen_books.py: bench_year BOOKS_DIR [--keep FILE].
+#include "bench/YearBooks.h"
 #include "accounts/Chart.h"
 #include "accounts/Initialisation.h"
 #include "accounts/Wizard.h"
@@ -14,71 +15,14 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
-// One CSV record (RFC 4180 quoting, no line breaks inside fields: gen_books.py writes none).
-QStringList csvFields(const QString& line) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"')
-                field += c, ++i;
-            else if (c == u'"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            fields << field;
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields << field;
-    return fields;
-}
-
-void eachRecord(const QString& path, const std::function<void(const QStringList&)>& f) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error(("cannot read " + path).toStdString());
-    QTextStream in(&file);
-    in.readLine();  // the header
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (!line.isEmpty())
-            f(csvFields(line));
-    }
-}
-
-Money amount(const QString& text) {
-    const auto m = Money::fromDecimalText(text);
-    if (!m)
-        throw std::runtime_error(("not an amount: " + text).toStdString());
-    return *m;
-}
-
-void step(const char* name, const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    std::printf("%s: %lld ms\n", name, static_cast<long long>(t.elapsed()));
-    std::fflush(stdout);
-}
+using namespace yearbooks;
 
 QDate firstVoucherDate(const QString& dir) {
     QDate date;
@@ -208,7 +152,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_year BOOKS_DIR [--keep FILE]  (BOOKS_DIR written by gen_books.py)\n");
         return 2;
     }
-    try {
+    return yearbooks::run([&] {
         engine::setHashCost(engine::HashCost::Minimum);
         QTemporaryDir work;
         const QString books = work.filePath("samples.mdb");
@@ -250,15 +194,5 @@ int main(int argc, char** argv) {
         db.close();
         if (!keepPath.isEmpty())
             keep(books, keepPath);
-    } catch (const NumberedError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.description()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS: %ld MB\n", usage.ru_maxrss / 1024);
-    return 0;
+    });
 }

@@ -342,10 +342,5 @@ void frmView::showEvent(QShowEvent* event) {
 
 void frmView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int width = forms::pixelsToTwips(this->width());
-    const int height = forms::pixelsToTwips(this->height());
-    if (height >= 300)
-        grdInitData_->moveTwips(0, 360, width, height - 300);
-    else
-        grdInitData_->moveTwips(0, 0, width, height);
+    grdInitData_->fillBelowBar(this);
 }

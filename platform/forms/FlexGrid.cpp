@@ -458,6 +458,15 @@ void FlexGrid::moveTwips(int left, int top, int width, int height) {
     setGeometryTwips(this, left, top, width, height);
 }
 
+void FlexGrid::fillBelowBar(const QWidget* window) {
+    const int width = pixelsToTwips(window->width());
+    const int height = pixelsToTwips(window->height());
+    if (height >= 300)
+        moveTwips(0, 360, width, height - 300);
+    else
+        moveTwips(0, 0, width, height);
+}
+
 int FlexGrid::leftTwips() const { return pixelsToTwips(x()); }
 int FlexGrid::topTwips() const { return pixelsToTwips(y()); }
 int FlexGrid::widthTwips() const { return pixelsToTwips(width()); }

@@ -174,6 +174,9 @@ public:
 
     // --- place in twips ---------------------------------------------------------------------
     void moveTwips(int left, int top, int width, int height);
+    // Fills `window` under a bar 360 twips high, or all of it when it is too low for the bar:
+    // the layout of the windows whose grid stands under a bar of boxes.
+    void fillBelowBar(const QWidget* window);
     int leftTwips() const;
     int topTwips() const;
     int widthTwips() const;
