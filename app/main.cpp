@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "ledgers/LedgerWindows.h"
 #include "users/UserWindows.h"
 #include "vouchers/VoucherWindows.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     RegisterUserWindows();
     RegisterAccountWindows();
     RegisterVoucherWindows();
+    RegisterLedgerWindows();
 
     modMain::Main();
     // Main has shown the main window, or the start was refused or failed.

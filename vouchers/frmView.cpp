@@ -84,14 +84,6 @@ private:
     QHash<qint64, QString> texts_;
 };
 
-// Widens a column that its widest text would not fit: a date, number or amount is never cut.
-void fitColumn(FlexGrid& grid, int col, const QString& widest) {
-    const int margin = 8;  // the cell's padding on both sides, in pixels
-    const int need = forms::pixelsToTwips(grid.fontMetrics().horizontalAdvance(widest) + margin);
-    if (need > grid.colWidth(col))
-        grid.setColWidth(col, need);
-}
-
 }  // namespace
 
 void FillJournalGrid(FlexGrid& grid, const std::vector<vouchers::JournalRow>& rows) {
@@ -147,10 +139,11 @@ void FillJournalGrid(FlexGrid& grid, const std::vector<vouchers::JournalRow>& ro
         grid.setRowTexts(row, texts);
         grid.setCellBackColorAt(row, frmView::ColMark, FlexGrid::SystemColor::Menu);
     }
-    fitColumn(grid, frmView::ColDate, widestDate);
-    fitColumn(grid, frmView::ColID, widestId);
-    fitColumn(grid, frmView::ColDebit, widestDebit);
-    fitColumn(grid, frmView::ColCredit, widestCredit);
+    // A date, number or amount is never cut.
+    grid.fitColumnTo(frmView::ColDate, {widestDate});
+    grid.fitColumnTo(frmView::ColID, {widestId});
+    grid.fitColumnTo(frmView::ColDebit, {widestDebit});
+    grid.fitColumnTo(frmView::ColCredit, {widestCredit});
     grid.setAllRowHeights(frmView::kRowHeight);
     if (grid.rows() > 1)
         grid.setRowCol(1, frmView::ColSummary);
@@ -161,17 +154,8 @@ frmView::frmView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kCaption);
 
-    Label1_ = new QLabel(kTitle, this);
-    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_ = forms::makeReportTitle(this, kTitle);
     forms::setGeometryTwips(Label1_, 480, 0, 2655, 375);
-    QFont font(QStringLiteral("楷体_GB2312"));
-    font.setPointSizeF(15.75);
-    font.setBold(true);
-    Label1_->setFont(font);
-    QPalette palette = Label1_->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 0xC0));
-    Label1_->setPalette(palette);
-    Label1_->setAutoFillBackground(false);
 
     grdInitData_ = new FlexGrid(this);
     grdInitData_->setObjectName(QStringLiteral("grdInitData"));

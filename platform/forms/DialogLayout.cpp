@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -96,6 +97,20 @@ bool closeWindow(QWidget* window) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
         return sub->close();
     return window->close();
+}
+
+QLabel* makeReportTitle(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("Label1"));
+    QFont font(QStringLiteral("楷体_GB2312"));
+    font.setPointSizeF(15.75);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 0xC0));
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
+    return label;
 }
 
 }  // namespace forms

@@ -10,6 +10,8 @@ class QLayout;
 class QPushButton;
 class QWidget;
 
+class QLabel;
+
 namespace forms {
 
 // OK (the default button) and Cancel, named as the window's code knows them.
@@ -19,6 +21,10 @@ void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
                          const QList<QPushButton*>& buttons);
 // Places a window, frame included, in the middle of the primary screen's free area.
 void centerOnScreen(QWidget* window);
+
+// The title label of a report window ("Label1"): 楷体_GB2312 15.75 bold in dark blue, on the
+// window's own background. The print previews read its text.
+QLabel* makeReportTitle(QWidget* parent, const QString& text);
 // Shows a window modally, a dialog or not, and returns when it is hidden or gone. A window
 // without a parent is given `owner` (when there is one) as a dialog of it.
 void runModal(QWidget* window, QWidget* owner = nullptr);

@@ -684,6 +684,24 @@ void FlexGrid::setColWidth(int col, int twips) {
     requestLayout();
 }
 
+void FlexGrid::fitColumnTo(int col, const QStringList& texts) {
+    if (col < 0 || col >= cols()) {
+        qWarning("FlexGrid::fitColumnTo: invalid column %d", col);
+        return;
+    }
+    if (colTwips_[static_cast<size_t>(col)] == 0)
+        return;  // hidden stays hidden
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    if (widest == 0)
+        return;
+    const int need = pixelsToTwipsAt(widest + 2 * kTextMargin + 2, dpi_);
+    if (need > colWidth(col))
+        setColWidth(col, need);
+}
+
 int FlexGrid::rowHeight(int row) const {
     if (row < 0 || row >= rows())
         return 0;

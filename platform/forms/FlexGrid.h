@@ -94,6 +94,10 @@ public:
     int rowHeight(int row) const;
     void setRowHeight(int row, int twips);
     void setAllRowHeights(int twips);  // every present row
+    // Widens the column until each of the texts fits in one of its cells; never narrows or
+    // shows it.
+    // A caller that has many texts passes the longest, which is enough for digits and dates.
+    void fitColumnTo(int col, const QStringList& texts);
     bool isRowHidden(int row) const { return rowHeight(row) == 0; }
     bool isColHidden(int col) const { return colWidth(col) == 0; }
 

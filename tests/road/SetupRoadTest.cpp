@@ -17,6 +17,7 @@
 #include "app/modMain.h"
 #include "platform/forms/EventLog.h"
 #include "platform/forms/FlexGrid.h"
+#include "tests/road/RoadSteps.h"
 #include "tests/support/TestSupport.h"
 #include "users/Rights.h"
 #include "users/UserWindows.h"
@@ -48,24 +49,6 @@ namespace {
 
 const QStringList kReducedMenus{"文件(&F)", "编辑(&E)", "视图(&V)", "帮助(&H)"};
 const QStringList kAllMenus{"文件(&F)", "帐务(&P)", "工具(&T)", "维护(&W)", "编辑(&E)", "视图(&V)", "帮助(&H)"};
-
-// Runs `action` on the next modal window, which must be a T.
-template <typename T>
-void answer(std::function<void(T*)> action) {
-    whenModal([action](QWidget* w) {
-        auto* window = qobject_cast<T*>(w);
-        ASSERT_TRUE(window) << "modal window: " << (w ? w->metaObject()->className() : "none");
-        action(window);
-    });
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 
 // Year, Month, StartMonth, Company, IniInfo.
 QStringList status() {
@@ -103,57 +86,21 @@ PeriodFigures figures(int jflj, int dflj, int jfye, int dfye) {
 class SetupRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetState();
+        road::resetState();
         RegisterAppWindows();
         RegisterUserWindows();
         RegisterAccountWindows();
     }
     void TearDown() override {
-        shutDown();
+        road::shutDown();
         forms::setEventLogFile(QString());
-        resetState();
+        road::resetState();
     }
 
-    static void resetState() {
-        using namespace modMain;
-        gIniInfo = false;
-        gLoggedIn = false;
-        for (QString* s : {&gDbName, &gYear, &gMonth, &gStartMonth, &gUserID, &gUserName, &gUserLevel,
-                           &gUserPassWord, &gCompany})
-            s->clear();
-    }
-    // What ending the process would leave behind: no window, no connection.
-    void shutDown() {
-        // Closing the wizard of a set not enabled would end the program; deleting ends nothing.
-        delete modMain::gMainForm;
-        const QList<QWidget*> existing = WindowRegistry::AllExisting();
-        for (const QPointer<QWidget>& w : QList<QPointer<QWidget>>(existing.begin(), existing.end()))
-            delete w.data();
-        settle();
-        modMain::ReleaseDatabase();
-    }
 
-    // Starts the program in the current program folder as the administrator, with the event
-    // log kept in the folder.
     void start(const TempProgramFolder& folder) {
-        InstallationSettings settings = InstallationSettings::load(folder.path());
-        settings.eventLogFile = folder.file("events.log");
-        settings.save(folder.path());
-        answer<frmLogin>([](frmLogin* login) {
-            login->cboPerson_DropDown();
-            login->cboPerson_Click(login->cboPerson()->findText("何文涛"));
-            login->cmdLogin_Click(0);  // the empty password
-        });
-        modMain::Main();
-        ASSERT_TRUE(main());
-        ASSERT_TRUE(main()->isVisible());
-        ASSERT_TRUE(modMain::gLoggedIn);
-        EXPECT_EQ(modMain::gUserName, "何文涛");
+        ASSERT_NO_FATAL_FAILURE(road::startProgram(folder, "何文涛"));
         EXPECT_EQ(modMain::gUserLevel, Rights::kAdministrator);
-        // The tip of the day is put away as the user would.
-        if (QWidget* tip = WindowRegistry::Existing("frmTip"))
-            tip->close();
-        settle();
     }
 
     frmMain* main() const { return qobject_cast<frmMain*>(modMain::gMainForm); }
@@ -168,62 +115,7 @@ protected:
                 out << a->text();
         return out;
     }
-    QList<QWidget*> children() const {
-        QList<QWidget*> out;
-        for (QMdiSubWindow* sub : main()->MdiArea()->subWindowList())
-            if (!sub->isHidden() && !sub->widget()->isHidden())
-                out << sub->widget();
-        return out;
-    }
-
-    // Step one as typed: the unit name, the year and the first period, then "下一步->".
-    void fillStepOne(const QString& unit, const QString& year, const QString& period) {
-        frmWizard* w = wizard();
-        for (auto [box, text] : {std::pair{w->txtDWName(), unit}, {w->txtDay(2), year}, {w->txtDay(3), period}}) {
-            box->selectAll();
-            typeText(box, text);
-            ASSERT_EQ(box->text(), text);
-        }
-        w->cmdNext()->click();
-    }
-
-    // "增 加" in the chart window with the code and name typed into the edit dialog and "确定".
-    static void addAccount(frmSubject* chart, const QString& code, const QString& name) {
-        answer<frmSubModify>([code, name](frmSubModify* d) {
-            typeText(d->txtSubjectID(), code);
-            typeText(d->txtSubjectName(), name);
-            d->cmdOK()->click();
-            EXPECT_FALSE(d->isVisible()) << code.toStdString();
-        });
-        chart->button("cmdAdd")->click();
-    }
-
-    // The opening-balance cell of the account, typed as the operator does and ended with Enter.
-    void enter(const QString& code, int col, const QString& text) {
-        frmInitData* w = figuresWindow();
-        const auto& rows = w->rows();
-        int row = -1;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].code == code)
-                row = int(i) + 1;
-        ASSERT_GT(row, 0) << code.toStdString();
-        w->grid()->setRowCol(row, col);
-        typeText(w->grid(), text.left(1));
-        ASSERT_TRUE(w->isEditing()) << code.toStdString();
-        typeText(w->editor(), text.mid(1));
-        QTest::keyClick(w->editor(), Qt::Key_Return);
-        ASSERT_FALSE(w->isEditing());
-        ASSERT_EQ(w->grid()->textMatrix(row, col), text + ".00");
-    }
-
-    // Picks a view from the window's drop-down list.
-    void chooseView(const QString& view) {
-        QComboBox* box = figuresWindow()->viewBox();
-        const int index = box->findText(view);
-        ASSERT_GE(index, 0);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    QList<QWidget*> children() const { return road::shownChildren(main()); }
 
     MessageRecorder messages;
 };
@@ -245,7 +137,7 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     EXPECT_EQ(modMain::gDatabase(), nullptr);
 
     // --- Step one: the unit, year 2024 and the first period 3.
-    ASSERT_NO_FATAL_FAILURE(fillStepOne("城关中学", "2024", "3"));
+    ASSERT_NO_FATAL_FAILURE(road::fillStepOne(wizard(), "城关中学", "2024", "3"));
     EXPECT_EQ(wizard()->step(), 1);
     EXPECT_EQ(status(), (QStringList{"2024", "3", "3", "城关中学", "False"}));
     EXPECT_EQ(modMain::gStartMonth, "3");
@@ -253,10 +145,10 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
 
     // --- Step two: a first-level account and a sub-account under it, from the chart window.
     bool chartShown = false;
-    answer<frmSubject>([&](frmSubject* chart) {
+    answerModal<frmSubject>([&](frmSubject* chart) {
         chartShown = true;
-        addAccount(chart, "113", "预付帐款");
-        addAccount(chart, "11301", "城关建筑公司");
+        road::addAccount(chart, "113", "预付帐款");
+        road::addAccount(chart, "11301", "城关建筑公司");
         // The new accounts stand in the tree of their class: a summary node with its detail.
         EXPECT_TRUE(chart->isVisible());
         QTreeWidgetItem* parent = chart->nodeByKey("A113");
@@ -270,7 +162,7 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
         chart->button("cmdClose")->click();
     });
     wizard()->cmdCreateSubject()->click();
-    settle();
+    letEventsRun();
     EXPECT_TRUE(chartShown);
     EXPECT_EQ(WindowRegistry::Existing("frmSubject"), nullptr);
     EXPECT_EQ(modMain::gDatabase(), nullptr);
@@ -286,36 +178,36 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     EXPECT_TRUE(children().contains(figuresWindow()));
     EXPECT_TRUE(children().contains(wizard()));
     using Col = frmInitData::Column;
-    ASSERT_NO_FATAL_FAILURE(enter("101", Col::ColYtdDebit, "300"));
-    ASSERT_NO_FATAL_FAILURE(enter("101", Col::ColYtdCredit, "100"));
-    ASSERT_NO_FATAL_FAILURE(enter("101", Col::ColOpeningDebit, "1000"));
-    ASSERT_NO_FATAL_FAILURE(enter("10201", Col::ColOpeningDebit, "2000"));
-    ASSERT_NO_FATAL_FAILURE(enter("11301", Col::ColOpeningDebit, "500"));
-    ASSERT_NO_FATAL_FAILURE(enter("301", Col::ColYtdCredit, "200"));
-    ASSERT_NO_FATAL_FAILURE(enter("301", Col::ColOpeningCredit, "3500"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "101", Col::ColYtdDebit, "300"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "101", Col::ColYtdCredit, "100"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "101", Col::ColOpeningDebit, "1000"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "10201", Col::ColOpeningDebit, "2000"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "11301", Col::ColOpeningDebit, "500"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "301", Col::ColYtdCredit, "200"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "301", Col::ColOpeningCredit, "3500"));
 
     // An account forgotten: back to the chart with the figures window open, and on from there.
     wizard()->cmdBack()->click();
     ASSERT_EQ(wizard()->step(), 1);
-    answer<frmSubject>([&](frmSubject* chart) {
-        addAccount(chart, "11302", "城关印刷厂");
+    answerModal<frmSubject>([&](frmSubject* chart) {
+        road::addAccount(chart, "11302", "城关印刷厂");
         chart->button("cmdClose")->click();
     });
     wizard()->cmdCreateSubject()->click();
-    settle();
+    letEventsRun();
     wizard()->cmdNext()->click();
     ASSERT_EQ(wizard()->step(), 2);
     wizard()->cmdIninData()->click();
     ASSERT_TRUE(figuresWindow());
     EXPECT_EQ(main()->ActiveChild(), figuresWindow());
     // Choosing the entry view again reads the chart anew and keeps what was typed.
-    ASSERT_NO_FATAL_FAILURE(chooseView(frmInitData::kEntryView));
+    ASSERT_NO_FATAL_FAILURE(road::chooseView(figuresWindow(), frmInitData::kEntryView));
     EXPECT_EQ(messages.texts(), QStringList());
-    ASSERT_NO_FATAL_FAILURE(enter("11302", Col::ColOpeningDebit, "200"));
-    ASSERT_NO_FATAL_FAILURE(enter("301", Col::ColOpeningCredit, "3700"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "11302", Col::ColOpeningDebit, "200"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "301", Col::ColOpeningCredit, "3700"));
 
     // The trial balance stores them and its totals agree on both sides of every pair.
-    ASSERT_NO_FATAL_FAILURE(chooseView(frmInitData::kTrialView));
+    ASSERT_NO_FATAL_FAILURE(road::chooseView(figuresWindow(), frmInitData::kTrialView));
     EXPECT_EQ(messages.texts(), QStringList());
     forms::FlexGrid* grid = figuresWindow()->grid();
     const QStringList total = grid->rowTexts(grid->rows() - 1);
@@ -331,7 +223,7 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     EXPECT_EQ(stored("113", 3), figures(0, 0, 700, 0));
     EXPECT_EQ(stored("11302", 3), figures(0, 0, 200, 0));
     EXPECT_EQ(stored("301", 0), figures(0, 0, 0, 3500));
-    ASSERT_NO_FATAL_FAILURE(chooseView(frmInitData::kSaveView));
+    ASSERT_NO_FATAL_FAILURE(road::chooseView(figuresWindow(), frmInitData::kSaveView));
     EXPECT_EQ(figuresWindow()->information()->text(), frmInitData::kSaved);
     EXPECT_EQ(messages.texts(), QStringList());
 
@@ -340,7 +232,7 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     ASSERT_EQ(wizard()->step(), 3);
     QPointer<frmWizard> finished = wizard();
     finished->cmdFinish()->click();
-    settle();
+    letEventsRun();
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_TRUE(finished.isNull());
     EXPECT_EQ(figuresWindow(), nullptr);
@@ -354,11 +246,11 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     EXPECT_EQ(modMain::gDatabase(), nullptr);
 
     // --- The next start of these books: the period in the status bar, every menu, no wizard.
-    shutDown();
+    road::shutDown();
     QTemporaryDir carried;
     ASSERT_TRUE(QFile::copy(folder->dbPath(), carried.filePath("samples.mdb")));
     folder.reset();
-    resetState();
+    road::resetState();
     folder.emplace();
     ASSERT_TRUE(QFile::remove(folder->dbPath()));
     ASSERT_TRUE(QFile::copy(carried.filePath("samples.mdb"), folder->dbPath()));
@@ -376,12 +268,12 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     EXPECT_EQ(init->text(), "系统初始化");
     EXPECT_TRUE(init->isEnabled());
     bool initShown = false;
-    answer<frmInit>([&](frmInit* dialog) {
+    answerModal<frmInit>([&](frmInit* dialog) {
         initShown = true;
         dialog->button(0)->click();
     });
     init->trigger();
-    settle();
+    letEventsRun();
     EXPECT_TRUE(initShown);
     EXPECT_EQ(WindowRegistry::Existing("frmInit"), nullptr);
     EXPECT_EQ(messages.texts(), QStringList{"系统初始化完成！显示初始设置表单"});
@@ -401,11 +293,11 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
 
     // The new wizard leads to an enabled set again: the next year from January, no figures.
     messages.messages.clear();
-    ASSERT_NO_FATAL_FAILURE(fillStepOne("城关中学", "2025", "1"));
+    ASSERT_NO_FATAL_FAILURE(road::fillStepOne(wizard(), "城关中学", "2025", "1"));
     while (wizard()->step() < frmWizard::kLastStep)
         wizard()->cmdNext()->click();
     wizard()->cmdFinish()->click();
-    settle();
+    letEventsRun();
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_EQ(wizard(), nullptr);
     EXPECT_TRUE(modMain::gIniInfo);
@@ -416,24 +308,24 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
 TEST_F(SetupRoadTest, AFirstPeriodChangedWhileTheFiguresWindowIsOpenTakesTheFiguresOfTheNewPeriod) {
     TempProgramFolder folder;
     ASSERT_NO_FATAL_FAILURE(start(folder));
-    ASSERT_NO_FATAL_FAILURE(fillStepOne("城关中学", "2024", "1"));
+    ASSERT_NO_FATAL_FAILURE(road::fillStepOne(wizard(), "城关中学", "2024", "1"));
     wizard()->cmdNext()->click();
     wizard()->cmdIninData()->click();
     using Col = frmInitData::Column;
-    ASSERT_NO_FATAL_FAILURE(enter("101", Col::ColOpeningDebit, "1000"));
-    ASSERT_NO_FATAL_FAILURE(enter("201", Col::ColOpeningCredit, "1000"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "101", Col::ColOpeningDebit, "1000"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "201", Col::ColOpeningCredit, "1000"));
 
     // Back to step one before anything is stored: another unit name keeps the typed figures,
     // period 5 instead of 1 does not.
     wizard()->cmdBack()->click();
     wizard()->cmdBack()->click();
-    ASSERT_NO_FATAL_FAILURE(fillStepOne("城关第一中学", "2024", "1"));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(road::fillStepOne(wizard(), "城关第一中学", "2024", "1"));
+    letEventsRun();
     ASSERT_TRUE(figuresWindow());
     EXPECT_EQ(figuresWindow()->grid()->textMatrix(1, Col::ColOpeningDebit), "1000.00");
     wizard()->cmdBack()->click();
-    ASSERT_NO_FATAL_FAILURE(fillStepOne("城关中学", "2024", "5"));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(road::fillStepOne(wizard(), "城关中学", "2024", "5"));
+    letEventsRun();
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_EQ(modMain::gStartMonth, "5");
     EXPECT_EQ(figuresWindow(), nullptr);
@@ -444,11 +336,11 @@ TEST_F(SetupRoadTest, AFirstPeriodChangedWhileTheFiguresWindowIsOpenTakesTheFigu
     wizard()->cmdIninData()->click();
     ASSERT_TRUE(figuresWindow());
     EXPECT_GT(figuresWindow()->grid()->colWidth(Col::ColYtdDebit), 0);
-    ASSERT_NO_FATAL_FAILURE(enter("101", Col::ColYtdDebit, "400"));
-    ASSERT_NO_FATAL_FAILURE(enter("101", Col::ColOpeningDebit, "1200"));
-    ASSERT_NO_FATAL_FAILURE(enter("201", Col::ColYtdDebit, "100"));
-    ASSERT_NO_FATAL_FAILURE(enter("201", Col::ColOpeningCredit, "1200"));
-    ASSERT_NO_FATAL_FAILURE(chooseView(frmInitData::kSaveView));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "101", Col::ColYtdDebit, "400"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "101", Col::ColOpeningDebit, "1200"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "201", Col::ColYtdDebit, "100"));
+    ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "201", Col::ColOpeningCredit, "1200"));
+    ASSERT_NO_FATAL_FAILURE(road::chooseView(figuresWindow(), frmInitData::kSaveView));
     EXPECT_EQ(figuresWindow()->information()->text(), frmInitData::kSaved);
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_EQ(stored("101", 5), figures(400, 0, 1200, 0));

@@ -8,6 +8,7 @@
 #include "app/modFunction.h"
 #include "app/modMain.h"
 #include "platform/forms/FlexGrid.h"
+#include "tests/road/RoadSteps.h"
 #include "tests/support/TestSupport.h"
 #include "users/Rights.h"
 #include "vouchers/VoucherWindows.h"
@@ -30,22 +31,14 @@
 #include <memory>
 
 using namespace testing_support;
-using forms::FlexGrid;
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+using forms::FlexGrid;
 
 namespace {
 
 const QString kMaker = QStringLiteral("许慧敏");
 const QString kAuditor = QStringLiteral("邓立新");
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 
 // "id|date|maker|auditor|poster|attachments", then one "code|name|summary|debit|credit" per line
 // in the order written.
@@ -84,7 +77,7 @@ protected:
         main = std::make_unique<frmMain>();
         modMain::gMainForm = main.get();
         main->show();
-        settle();
+        letEventsRun();
     }
     void TearDown() override {
         const QList<QWidget*> existing = WindowRegistry::AllExisting();
@@ -92,7 +85,7 @@ protected:
             delete w.data();
         main.reset();
         modMain::gMainForm = nullptr;
-        settle();
+        letEventsRun();
         modMain::ReleaseDatabase();
         resetState();
     }
@@ -123,51 +116,23 @@ protected:
             ASSERT_TRUE(entry) << "modal window: " << (w ? w->metaObject()->className() : "none");
             ASSERT_TRUE(entry->isLoaded());
             action(entry);
-            settle();
+            letEventsRun();
             if (WindowRegistry::Existing("frmEntry"))  // a failed step left it open: end the loop
                 w->hide();
         });
         menu->trigger();
-        settle();
+        letEventsRun();
         EXPECT_TRUE(shown) << item;
         EXPECT_EQ(WindowRegistry::Existing("frmEntry"), nullptr) << item;
     }
 
-    // Puts the detail account on the line through the pick list.
-    static void pick(frmEntry* w, int row, const QString& code) {
-        w->grid()->setRowCol(row, frmEntry::ColAccount);
-        w->GridEdit(32);
-        ASSERT_TRUE(w->isAccountEditing());
-        w->accountEditor()->showPopup();
-        QListWidget* list = w->pickList();
-        ASSERT_TRUE(list->isVisible());
-        const auto found = list->findItems(PickListItem(code, QString()).left(16), Qt::MatchStartsWith);
-        ASSERT_EQ(found.size(), 1) << code.toStdString();
-        emit list->itemClicked(found.first());
-    }
-    // Types into the cell's text editor, then leaves the cell for the next column.
-    static void type(frmEntry* w, int row, int col, const QString& text) {
-        w->grid()->setRowCol(row, col);
-        w->GridEdit(32);
-        ASSERT_TRUE(w->isTextEditing());
-        w->textEditor()->setText(text);
-        w->grid()->setRowCol(row, col == frmEntry::ColCredit ? frmEntry::ColSummary : col + 1);
-        ASSERT_FALSE(w->isTextEditing());
-    }
-
-    QList<QWidget*> children() const {
-        QList<QWidget*> out;
-        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
-            if (!sub->isHidden() && !sub->widget()->isHidden())
-                out << sub->widget();
-        return out;
-    }
+    QList<QWidget*> children() const { return road::shownChildren(main.get()); }
     void doubleClick(FlexGrid* grid, int row, int col) {
         grid->showCell(row, col);
         QApplication::processEvents();
         const QPoint at = grid->viewport()->mapFrom(grid, grid->cellRectAt(row, col).center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        settle();
+        letEventsRun();
     }
 
     const QDate today = QDate::currentDate();
@@ -192,12 +157,12 @@ TEST_F(VoucherRoadTest, AMakerSavesABalancedVoucherAnAuditorAuditsItAndTheJourna
         EXPECT_EQ(w->dateEdit()->date(), today);
         EXPECT_EQ(w->label("lblzd")->text(), kMaker);
         ASSERT_TRUE(w->AllowEdit());
-        ASSERT_NO_FATAL_FAILURE(pick(w, 1, "101"));
-        ASSERT_NO_FATAL_FAILURE(type(w, 1, frmEntry::ColSummary, "提取现金"));
-        ASSERT_NO_FATAL_FAILURE(type(w, 1, frmEntry::ColDebit, "100"));
-        ASSERT_NO_FATAL_FAILURE(pick(w, 2, "10201"));
-        ASSERT_NO_FATAL_FAILURE(type(w, 2, frmEntry::ColSummary, "提取现金"));
-        ASSERT_NO_FATAL_FAILURE(type(w, 2, frmEntry::ColCredit, "100"));
+        ASSERT_NO_FATAL_FAILURE(road::pickAccount(w, 1, "101"));
+        ASSERT_NO_FATAL_FAILURE(road::typeCell(w, 1, frmEntry::ColSummary, "提取现金"));
+        ASSERT_NO_FATAL_FAILURE(road::typeCell(w, 1, frmEntry::ColDebit, "100"));
+        ASSERT_NO_FATAL_FAILURE(road::pickAccount(w, 2, "10201"));
+        ASSERT_NO_FATAL_FAILURE(road::typeCell(w, 2, frmEntry::ColSummary, "提取现金"));
+        ASSERT_NO_FATAL_FAILURE(road::typeCell(w, 2, frmEntry::ColCredit, "100"));
         EXPECT_EQ(w->grid()->rowTexts(1), (QStringList{"", "现金", "提取现金", "100.00", "", "101"}));
         EXPECT_EQ(w->grid()->rowTexts(2), (QStringList{"", "工商银行", "提取现金", "", "100.00", "10201"}));
         EXPECT_EQ(w->label("lblJf")->text(), "100.00");
@@ -252,7 +217,7 @@ TEST_F(VoucherRoadTest, AMakerSavesABalancedVoucherAnAuditorAuditsItAndTheJourna
     QAction* journalItem = main->findChild<QAction*>("mnuAccCx");
     ASSERT_TRUE(journalItem);
     journalItem->trigger();
-    settle();
+    letEventsRun();
     auto* journal = qobject_cast<frmView*>(WindowRegistry::Existing("frmView"));
     ASSERT_TRUE(journal);
     EXPECT_EQ(children(), QList<QWidget*>{journal});
@@ -284,7 +249,7 @@ TEST_F(VoucherRoadTest, AMakerSavesABalancedVoucherAnAuditorAuditsItAndTheJourna
     // Closed again, the voucher stays as the auditor left it.
     QPointer<frmEntry> closed(entry);
     entry->close();
-    settle();
+    letEventsRun();
     EXPECT_TRUE(closed.isNull());
     EXPECT_EQ(WindowRegistry::Existing("frmEntry"), nullptr);
     EXPECT_EQ(messages.texts(), QStringList());

@@ -14,6 +14,13 @@
 
 namespace testing_support {
 
+void letEventsRun() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 QString fixtureFolder() { return QStringLiteral(QV_FIXTURE_DIR); }
 
 TempProgramFolder::TempProgramFolder() {

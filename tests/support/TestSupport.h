@@ -4,9 +4,11 @@
 #include "platform/forms/MessageBox.h"
 
 #include <QList>
+#include <QWidget>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace testing_support {
@@ -50,6 +52,22 @@ struct ProgramEnded : std::runtime_error {
 
 // Runs `action` on the next modal dialog that appears (polled), e.g. to fill and accept it.
 void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// Runs `action` on the next modal window, which must be a T.
+template <typename T>
+void answerModal(std::function<void(T*)> action, int timeoutMs = 5000) {
+    whenModal(
+        [action](QWidget* w) {
+            if (auto* window = qobject_cast<T*>(w))
+                action(window);
+            else
+                ADD_FAILURE() << "unexpected modal window: " << (w ? w->metaObject()->className() : "none");
+        },
+        timeoutMs);
+}
+
+// Lets queued events and deferred deletions run, as the event loop would between user actions.
+void letEventsRun();
 
 // Types text into a widget one character at a time (works for Chinese text too).
 void typeText(QWidget* widget, const QString& text);

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the windows of ledgers/ by name (WindowRegistry).
+void RegisterLedgerWindows();

@@ -1,0 +1,142 @@
+#pragma once
+// What the two ledgers' windows share: the query dialogs' period box, buttons and connection,
+// and the result windows' title, period line, grid, layout and printing.
+#include "ledgers/Ledgers.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class CDatabase;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+namespace forms {
+class FlexGrid;
+}
+
+// The account set's year, current period and first period as modMain holds them in text.
+ledgers::LedgerContext LedgerContextFromState();
+
+// "会计期间：" + gYear + "年" + month + "月".
+QString PeriodCaption(const QString& month);
+
+// A ledger's result window: a child window of the frame showing the rows its query wrote. It
+// reads them when made and on Refill, then lets go of the books.
+class LedgerResultWindow : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Month READ Month WRITE setMonth)
+public:
+    enum Column { ColNumber, ColFirst, ColSecond, ColSummary, ColDebit, ColCredit, ColDirection, ColBalance,
+                  kColumns };
+
+    ~LedgerResultWindow() override;
+
+    QString Month() const { return month_; }
+    // Trimmed, each word's first letter upper case; the period line follows.
+    void setMonth(const QString& month);
+
+    // Hides the grid while the ledger's print preview is open.
+    Q_INVOKABLE void PrintReport();
+
+    // Reads the work table again and shows it. A failure is reported and closes the window
+    // (when it is not shown yet: as soon as it is); false then.
+    bool Refill();
+    bool isLoaded() const { return loaded_; }
+
+    forms::FlexGrid* grid() const { return grdInitData_; }
+    QLabel* titleLabel() const { return Label1_; }
+    QLabel* periodLabel() const { return lblInfo_; }
+
+    // Shows the window as a child of the frame, or on its own when there is no frame.
+    void ShowInFrame();
+
+protected:
+    struct ColumnSetup {
+        QString title;
+        int width;      // twips, the least width
+        int alignment;  // -1: the grid's default
+        bool fit;       // widens to its widest text and its title
+    };
+
+    // `titleLeft`: the title's place from the left edge, in twips.
+    LedgerResultWindow(const QString& name, const QString& caption, const QString& title, const QString& preview,
+                       int titleLeft, QWidget* parent);
+
+    // Reads the rows of the work table (raises NumberedError); the next FillRows shows them.
+    virtual void ReadRows(engine::Database db) = 0;
+    // The rows read, as the texts of columns 1 to 7; drops them after.
+    virtual std::vector<QStringList> TakeRowTexts() = 0;
+    virtual const ColumnSetup* Columns() const = 0;
+    // Places the labels of the bar above the grid and sets their texts.
+    virtual void SetHeader();
+    virtual void FirstShow() = 0;
+
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    QLabel* Label1_ = nullptr;
+    QLabel* lblInfo_ = nullptr;
+
+private:
+    void FillGrid(const std::vector<QStringList>& rows);
+    void ResetGrid();
+
+    forms::FlexGrid* grdInitData_ = nullptr;
+    QString preview_;
+    QString month_;
+    QString openError_;
+    bool loaded_ = false;
+    bool shownOnce_ = false;
+};
+
+// A ledger's query dialog: the period box with its bar, OK and Cancel, and the shared connection
+// that a query or the pick list opens, held until the dialog closes.
+class LedgerQueryDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~LedgerQueryDialog() override;
+
+    // The dialog prints nothing.
+    Q_INVOKABLE void PrintReport() {}
+
+    // 0 runs the query, 1 closes the dialog.
+    void cmdInit_Click(int index);
+    QPushButton* button(int index) const { return cmdInit_[index]; }
+
+    void done(int result) override;
+
+protected:
+    explicit LedgerQueryDialog(const QString& name, const QString& caption, QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+
+    virtual void BuildLedger() = 0;
+
+    // A new shared connection on the books, held by this dialog (raises NumberedError).
+    engine::Database Connect();
+    // Runs a build on a new connection: an engine failure is shown as an application error and
+    // a refusal by its message; true only when the work table holds the new rows.
+    bool RunBuild(const std::function<ledgers::LedgerResult(engine::Database)>& build);
+    void Release();
+
+    QLabel* AddLabel(const QString& name, const QString& text, int left, int top, int width, int height);
+    // A locked right-aligned box with its bar beside it; the bar's value shows in the box.
+    void AddNumberBox(int index, const QString& boxName, const QString& barName, int left, int top, int minimum,
+                      int maximum, int value);
+    void AddButtons(int left, int top);
+    // A frame whose title is a check box; its controls are placed in dialog coordinates.
+    QCheckBox* AddCheckedGroup(const QString& boxName, const QString& caption, int left, int top, int width,
+                             int height);
+
+    QLineEdit* txtMonth_[2] = {};
+    QScrollBar* VSMonth_[2] = {};
+    QPushButton* cmdInit_[2] = {};
+
+private:
+    CDatabase* connection_ = nullptr;
+};

@@ -1,0 +1,95 @@
+#include "ledgers/frmPart.h"
+
+#include "app/modFunction.h"
+#include "platform/forms/FlexGrid.h"
+#include "platform/forms/Twips.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiSubWindow>
+
+using forms::FlexGrid;
+
+const QString frmPart::kCaption = QStringLiteral("明细帐查询");
+const QString frmPart::kTitle = QStringLiteral("明细分类帐");
+
+frmPart::frmPart(QWidget* parent)
+    : LedgerResultWindow(QStringLiteral("frmPart"), kCaption, kTitle, QStringLiteral("frmViewPart"), 120,
+                         parent) {
+    lblKmname_ = new QLabel(this);
+    lblKmname_->setObjectName(QStringLiteral("lblKmname"));
+    lblKmname_->setFont(lblInfo_->font());
+    resize(forms::twipsToPixels(QSize(kOuterWidth, kOuterHeight)));
+    Refill();
+}
+
+frmPart::~frmPart() = default;
+
+void frmPart::setKmname(const QString& name) {
+    kmname_ = ProperCase(name);
+    SetHeader();
+}
+
+void frmPart::ReadRows(engine::Database db) { rows_ = ledgers::ReadDetailLedger(db); }
+
+std::vector<QStringList> frmPart::TakeRowTexts() {
+    const std::vector<ledgers::DetailLedgerRow> rows = std::exchange(rows_, {});
+    std::vector<QStringList> out;
+    out.reserve(rows.size());
+    // The short date of the program's Chinese desktop, made once per day.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QHash<qint64, QString> dates;
+    const auto dateText = [&](const QDate& date) {
+        if (!date.isValid())
+            return QStringLiteral(" ");  // the rows the ledger writes itself
+        auto it = dates.constFind(date.toJulianDay());
+        if (it == dates.constEnd())
+            it = dates.insert(date.toJulianDay(), chinese.toString(date, QLocale::ShortFormat) + u' ');
+        return *it;
+    };
+    for (const ledgers::DetailLedgerRow& r : rows)
+        out.push_back({dateText(r.date), r.voucher == 0 ? QString() : QString::number(r.voucher) + u' ',
+                       r.summary + u' ', AmountCellText(r.debit), AmountCellText(r.credit), r.direction + u' ',
+                       AmountCellText(r.balance)});
+    return out;
+}
+
+const LedgerResultWindow::ColumnSetup* frmPart::Columns() const {
+    static const ColumnSetup columns[kColumns] = {
+        {QStringLiteral("序号"), 0, FlexGrid::AlignCenterCenter, true},
+        {QStringLiteral("日期"), 2000, FlexGrid::AlignLeftCenter, true},
+        {QStringLiteral("凭证号"), 300, FlexGrid::AlignLeftCenter, true},
+        {QStringLiteral("摘要"), 2500, FlexGrid::AlignLeftCenter, false},
+        {QStringLiteral("借方"), 1500, FlexGrid::AlignRightCenter, true},
+        {QStringLiteral("贷方"), 1500, FlexGrid::AlignRightCenter, true},
+        {QString(), 300, -1, true},
+        {QStringLiteral("余额"), 1500, FlexGrid::AlignRightCenter, true},
+    };
+    return columns;
+}
+
+void frmPart::SetHeader() {
+    LedgerResultWindow::SetHeader();
+    if (!lblKmname_)
+        return;  // not made yet
+    lblKmname_->setText(kmname_);
+    lblKmname_->adjustSize();
+    // After the title; cut at the period line rather than run under it (the window is narrow).
+    const int gap = forms::twipsToPixels(120);
+    const int left = Label1_->geometry().right() + 1 + gap;
+    const int room = std::max(0, lblInfo_->x() - gap - left);
+    lblKmname_->setGeometry(left, lblInfo_->y(), std::min(lblKmname_->width(), room), lblInfo_->height());
+    lblKmname_->setToolTip(kmname_);
+}
+
+void frmPart::FirstShow() {
+    // Its size is the outer size, frame included.
+    const QSize outer = forms::twipsToPixels(QSize(kOuterWidth, kOuterHeight));
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // The frame maximises a new child while the active one is maximised.
+        if (sub->isMaximized())
+            sub->showNormal();
+        sub->resize(outer);
+    }
+}
