@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "ledgers/LedgerWindows.h"
+#include "printing/PrintingWindows.h"
 #include "users/UserWindows.h"
 #include "vouchers/VoucherWindows.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     RegisterAccountWindows();
     RegisterVoucherWindows();
     RegisterLedgerWindows();
+    RegisterPrintingWindows();
 
     modMain::Main();
     // Main has shown the main window, or the start was refused or failed.

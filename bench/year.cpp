@@ -5,6 +5,7 @@
 #include "accounts/Initialisation.h"
 #include "accounts/Wizard.h"
 #include "app/SqlScripts.h"
+#include "ledgers/Ledgers.h"
 #include "platform/engine/Engine.h"
 #include "platform/forms/FlexGrid.h"
 #include "users/Rights.h"
@@ -190,6 +191,18 @@ int main(int argc, char** argv) {
             const vouchers::PeriodContext ctx{year, 12, 1, QStringLiteral("何文涛"), Rights::kAdministrator};
             expect(vouchers::Unpost(db, ctx), vouchers::UnpostResult::Unposted, 12);
             expect(vouchers::Post(db, ctx), vouchers::PostResult::Posted, 12);
+        });
+        // Each ledger is built into its work table and read back as its window reads it.
+        const ledgers::LedgerContext atYearEnd{year, 12, 1};
+        step("general ledger level 2 period 12", [&] {
+            if (ledgers::BuildGeneralLedger(db, atYearEnd, 12, 2) != ledgers::LedgerResult::Built ||
+                ledgers::ReadGeneralLedger(db).empty())
+                throw std::runtime_error("no general ledger");
+        });
+        step("detail ledger 10101 period 6", [&] {
+            if (ledgers::BuildDetailLedger(db, atYearEnd, {6, QStringLiteral("10101"), false}) != ledgers::LedgerResult::Built ||
+                ledgers::ReadDetailLedger(db).empty())
+                throw std::runtime_error("no detail ledger");
         });
         db.close();
         if (!keepPath.isEmpty())

@@ -3,8 +3,10 @@
 #include "accounts/Summaries.h"
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
+#include "app/WindowRegistry.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
@@ -26,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -925,8 +928,20 @@ void frmEntry::AuditVoucher() {
 }
 
 void frmEntry::PrintReport() {
-    // Voucher printing reads this window's controls; until it is part of the program there is
-    // nothing to open.
+    // Voucher printing reads the cells and the total labels as they stand: the cell being typed
+    // is written first and the totals are made to agree with the cells.
+    if (!commitLeave())
+        return;
+    CalcTotals();
+    QWidget* preview = WindowRegistry::Get(QStringLiteral("frmViewEntry"));
+    if (!preview)
+        return;
+    QPointer<frmEntry> self(this);
+    const bool gridShown = !grdEntry_->isHidden();
+    grdEntry_->hide();
+    forms::runModal(preview, this);
+    if (self && gridShown)
+        grdEntry_->show();
 }
 
 // --- closing -----------------------------------------------------------------------------------------

@@ -1,0 +1,46 @@
+#include "printing/PrintRun.h"
+
+#include "platform/engine/NumberedError.h"
+#include "platform/preview/SystemPrinter.h"
+#include "printing/CPreViewPrint.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace printing {
+
+QString TodayText() {
+    return QLocale(QLocale::Chinese, QLocale::China).toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+QString SheetQuestion(int sheet, int count) {
+    return QStringLiteral("共有") + QString::number(count) + QStringLiteral("张") + QStringLiteral("打印第") +
+           QString::number(sheet) + QStringLiteral("张否?");
+}
+
+PrintResult PrintSheets(CPreViewPrint& engine, const SheetRun& run) {
+    PrintResult result;
+    preview::SystemPrinter& printer = preview::Printer();
+    try {
+        engine.setLandscape(run.landscape);
+        printer.BeginRun(run.report, run.landscape);
+        engine.PrintStartDoc(&printer, run.zoom);
+        const int count = run.count ? run.count() : 0;
+        for (int sheet = 1; sheet <= count; ++sheet) {
+            if (run.accept && !run.accept(sheet, count))
+                continue;
+            printer.SetSheetNumber(sheet);
+            if (run.draw)
+                run.draw(sheet, count);
+            engine.EndDoc();
+            ++result.printed;
+        }
+        result.files = printer.writtenFiles();
+        result.written = printer.WrittenMessage();
+    } catch (const NumberedError& e) {
+        result.error = e.description();
+    }
+    return result;
+}
+
+}  // namespace printing

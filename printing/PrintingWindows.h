@@ -1,0 +1,3 @@
+#pragma once
+// Registers the windows of printing/ by name (WindowRegistry).
+void RegisterPrintingWindows();
