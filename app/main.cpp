@@ -11,6 +11,7 @@
 #include "app/InstallationSettings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Secrets.h"
+#include "platform/preview/SystemPrinter.h"
 
 #include <QApplication>
 #include <QFont>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     engine::precheckConnection(modMain::ProgramFile(QStringLiteral("system.mdw")), settings.workgroupUser,
                                settings.workgroupPassword, modMain::ProgramFile(QStringLiteral("samples.mdb")),
                                settings.databasePassword);
+
+    // Without a printer, sheets are written as PDF files into the folder of the settings.
+    preview::SystemPrinter::SetPrintFolder(settings.pdfFolder);
 
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_TEXT));

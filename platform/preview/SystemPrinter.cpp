@@ -12,7 +12,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace preview {
@@ -21,15 +20,22 @@ namespace {
 
 constexpr double kTwipsPerPoint = 20;
 
-QSettings userSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(QV_APP_TITLE));
+// Given by the program at start-up from its installation settings, and by tests.
+QString& printFolderSetting() {
+    static QString folder;
+    return folder;
+}
+bool& printToFileSetting() {
+    static bool on = false;
+    return on;
 }
 
-bool printToFile() { return userSettings().value(QStringLiteral("PrintToFile")).toBool(); }
+bool printToFile() { return printToFileSetting(); }
 
-// A report name as part of a file name: no separators or characters file systems refuse.
+// A report name as part of a file name: no blanks, separators or characters file systems refuse.
 QString fileNamePart(const QString& name) {
-    QString part = name.trimmed();
+    // Titles are spaced out for the page ("记 帐 凭 证"); a file name reads better without.
+    QString part = name.simplified().remove(QLatin1Char(' '));
     for (QChar& c : part)
         if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
             c = QLatin1Char('_');
@@ -216,7 +222,7 @@ QString SystemPrinter::WrittenMessage() const {
 }
 
 QString SystemPrinter::PrintFolder() {
-    QString folder = userSettings().value(QStringLiteral("PrintFolder")).toString().trimmed();
+    QString folder = printFolderSetting().trimmed();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
@@ -225,11 +231,9 @@ QString SystemPrinter::PrintFolder() {
     return QDir(folder).absolutePath();
 }
 
-void SystemPrinter::SetPrintFolder(const QString& folder) {
-    userSettings().setValue(QStringLiteral("PrintFolder"), folder);
-}
+void SystemPrinter::SetPrintFolder(const QString& folder) { printFolderSetting() = folder; }
 
-void SystemPrinter::SetPrintToFile(bool on) { userSettings().setValue(QStringLiteral("PrintToFile"), on); }
+void SystemPrinter::SetPrintToFile(bool on) { printToFileSetting() = on; }
 
 SystemPrinter& Printer() {
     static SystemPrinter printer;

@@ -1,7 +1,7 @@
 #pragma once
-// The system printer. With a printer installed (and printing to files not chosen in the
-// settings) every sheet goes to it as a job of its own; without one every sheet is written as a
-// PDF file of its own into the print folder of the settings. A sheet is opened by the first
+// The system printer. With a printer installed (and printing to files not chosen) every sheet goes
+// to it as a job of its own; without one every sheet is written as a PDF file of its own into the
+// print folder. A sheet is opened by the first
 // drawing after a bind or an EndDoc, so a run in which nothing is drawn makes no job and no file.
 #include "platform/preview/Surface.h"
 
@@ -54,11 +54,11 @@ public:
     // "已打印到文件：" followed by the one file or, for several, their folder; empty when none.
     QString WrittenMessage() const;
 
-    // The folder PDF sheets go to: the setting "PrintFolder", else the user's documents folder;
-    // created when missing.
+    // The folder PDF sheets go to: the one the program was given (its installation settings),
+    // else the user's documents folder; created when missing.
     static QString PrintFolder();
     static void SetPrintFolder(const QString& folder);
-    // The setting "PrintToFile": true makes even an installed printer's sheets PDF files (tests).
+    // True makes even an installed printer's sheets PDF files (tests).
     static void SetPrintToFile(bool on);
 
 private:

@@ -77,6 +77,15 @@ TEST_F(PrintToFiles, ASecondRunNeverOverwritesTheFirst) {
     EXPECT_EQ(printer.writtenFiles().size(), 1);  // a run lists only its own files
 }
 
+TEST_F(PrintToFiles, AFileNameKeepsTheReportWithoutBlanksOrSeparators) {
+    printer.BeginRun(QStringLiteral(" 记 帐 凭 证/a:b "), false);
+    drawSomething(printer);
+    printer.EndDoc();
+    ASSERT_EQ(printer.writtenFiles().size(), 1);
+    EXPECT_TRUE(QFileInfo(printer.writtenFiles().front()).fileName().startsWith(QStringLiteral("记帐凭证_a_b_")))
+        << printer.writtenFiles().front().toStdString();
+}
+
 TEST_F(PrintToFiles, WrittenMessageNamesTheFileOrTheFolder) {
     printer.BeginRun(QStringLiteral("凭证"), false);
     drawSomething(printer);
