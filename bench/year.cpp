@@ -1,13 +1,21 @@
-// A year of books through the core operations, one line per step ("STEP: N ms"), then the peak
-// memory. Reads the books written by gen_books.py: bench_year BOOKS_DIR [--keep FILE].
+// A year of books through the core operations, the grids of the journal and the ledgers and
+// printing to PDF, one line per step ("STEP: N ms"), then the peak memory. Reads the books
+// written by gen_books.py: bench_year BOOKS_DIR [--keep FILE].
 #include "bench/YearBooks.h"
 #include "accounts/Chart.h"
 #include "accounts/Initialisation.h"
 #include "accounts/Wizard.h"
 #include "app/SqlScripts.h"
+#include "app/modMain.h"
 #include "ledgers/Ledgers.h"
+#include "ledgers/frmAll.h"
+#include "ledgers/frmPart.h"
 #include "platform/engine/Engine.h"
 #include "platform/forms/FlexGrid.h"
+#include "platform/preview/SystemPrinter.h"
+#include "printing/CPreViewPrint.h"
+#include "printing/GridSheet.h"
+#include "printing/VoucherSheet.h"
 #include "users/Rights.h"
 #include "vouchers/Voucher.h"
 #include "vouchers/Periods.h"
@@ -124,6 +132,17 @@ void postAndClose(engine::Database db, int year) {
     }
 }
 
+// A print run that did not write every sheet it sent, one PDF file each, ends the benchmark.
+void expectWritten(const printing::PrintResult& r, const char* what) {
+    if (r.failed())
+        throw std::runtime_error(std::string(what) + ": " + r.error.toStdString());
+    if (r.printed == 0 || r.files.size() != r.printed)
+        throw std::runtime_error(std::string(what) + ": " + std::to_string(r.printed) + " sheets sent, " +
+                                 std::to_string(r.files.size()) + " files written");
+}
+
+const printing::AcceptSheet everySheet = [](int, int) { return true; };
+
 // Leaves the books at `path`, replacing what is there.
 void keep(const QString& books, const QString& path) {
     QFile::remove(path);
@@ -134,7 +153,7 @@ void keep(const QString& books, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The journal step fills the window's grid; no screen is needed for it.
+    // The grid and print steps need no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -192,18 +211,57 @@ int main(int argc, char** argv) {
             expect(vouchers::Unpost(db, ctx), vouchers::UnpostResult::Unposted, 12);
             expect(vouchers::Post(db, ctx), vouchers::PostResult::Posted, 12);
         });
-        // Each ledger is built into its work table and read back as its window reads it.
+        // Each ledger is built into its work table, read back and filled into a grid as its window does.
         const ledgers::LedgerContext atYearEnd{year, 12, 1};
+        forms::FlexGrid generalLedger;
         step("general ledger level 2 period 12", [&] {
-            if (ledgers::BuildGeneralLedger(db, atYearEnd, 12, 2) != ledgers::LedgerResult::Built ||
-                ledgers::ReadGeneralLedger(db).empty())
+            if (ledgers::BuildGeneralLedger(db, atYearEnd, 12, 2) != ledgers::LedgerResult::Built)
                 throw std::runtime_error("no general ledger");
+            const std::vector<ledgers::GeneralLedgerRow> rows = ledgers::ReadGeneralLedger(db);
+            if (rows.empty())
+                throw std::runtime_error("no general ledger");
+            FillGeneralLedgerGrid(generalLedger, rows);
         });
         step("detail ledger 10101 period 6", [&] {
-            if (ledgers::BuildDetailLedger(db, atYearEnd, {6, QStringLiteral("10101"), false}) != ledgers::LedgerResult::Built ||
-                ledgers::ReadDetailLedger(db).empty())
+            if (ledgers::BuildDetailLedger(db, atYearEnd, {6, QStringLiteral("10101"), false}) != ledgers::LedgerResult::Built)
                 throw std::runtime_error("no detail ledger");
+            const std::vector<ledgers::DetailLedgerRow> rows = ledgers::ReadDetailLedger(db);
+            if (rows.empty())
+                throw std::runtime_error("no detail ledger");
+            forms::FlexGrid grid;
+            FillDetailLedgerGrid(grid, rows);
         });
+
+        // Every sheet a PDF file of its own, in a folder of the run.
+        QTemporaryDir prints;
+        preview::SystemPrinter::SetPrintToFile(true);
+        preview::SystemPrinter::SetPrintFolder(prints.path());
+        const QString company = QStringLiteral("基准测试单位");
+        const QString user = QStringLiteral("何文涛");
+        step("general ledger pdf", [&] {
+            modMain::gYear = QString::number(year);
+            printing::GridSheet sheet;
+            sheet.title = frmAll::kTitle;
+            sheet.subtitle = PeriodCaption(QStringLiteral("12"));
+            sheet.grid = &generalLedger;
+            sheet.rightColumns = {LedgerResultWindow::ColDebit, LedgerResultWindow::ColCredit,
+                                  LedgerResultWindow::ColBalance};
+            sheet.company = company;
+            sheet.user = user;
+            CPreViewPrint engine;
+            expectWritten(printing::PrintGridSheets(engine, sheet, 1, everySheet), "general ledger pdf");
+        });
+        step("voucher pdf 100", [&] {
+            CPreViewPrint engine;
+            for (qint64 id = 1; id <= 100; ++id) {
+                const std::optional<vouchers::Voucher> v = vouchers::LoadVoucher(db, id);
+                if (!v)
+                    throw std::runtime_error("no voucher " + std::to_string(id));
+                expectWritten(printing::PrintVoucherSheets(engine, printing::VoucherSheetOf(*v), 1, everySheet),
+                              "voucher pdf");
+            }
+        });
+        preview::SystemPrinter::SetPrintFolder(QString());
         db.close();
         if (!keepPath.isEmpty())
             keep(books, keepPath);

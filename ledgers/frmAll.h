@@ -16,10 +16,12 @@ public:
 
 protected:
     void ReadRows(engine::Database db) override;
-    std::vector<QStringList> TakeRowTexts() override;
-    const ColumnSetup* Columns() const override;
+    void FillRows(forms::FlexGrid& grid) override;
     void FirstShow() override;
 
 private:
     std::vector<ledgers::GeneralLedgerRow> rows_;
 };
+
+// Sets the grid up as the general ledger's and fills it with one row per ledger row.
+void FillGeneralLedgerGrid(forms::FlexGrid& grid, const std::vector<ledgers::GeneralLedgerRow>& rows);

@@ -39,7 +39,69 @@ QString PeriodCaption(const QString& month) {
 // --- result windows ---------------------------------------------------------------------------------
 
 namespace {
+
 constexpr int kLabelTop = 60;  // twips: the labels stand in the bar above the grid
+
+// A grid as it is before its first fill: two blank rows and columns, no titles.
+void resetGrid(FlexGrid& grid) {
+    grid.setRows(2);
+    grid.setCols(2);
+    grid.setFixedRows(1);
+    grid.setFixedCols(1);
+    grid.clear();
+    for (int c = 0; c < 2; ++c) {
+        grid.setColWidth(c, -1);
+        grid.setColAlignment(c, FlexGrid::AlignGeneral);
+        grid.setMergeCol(c, false);
+    }
+}
+
+}  // namespace
+
+void FillLedgerGrid(FlexGrid& grid, const LedgerColumn* columns, size_t count,
+                    const std::function<void(size_t row, QStringList& texts)>& rowTexts) {
+    using W = LedgerResultWindow;
+    grid.beginUpdate();
+    resetGrid(grid);
+    if (count == 0) {
+        grid.endUpdate();
+        return;
+    }
+    QStringList titles;
+    for (int c = 0; c < W::kColumns; ++c)
+        titles << columns[c].title;
+    grid.setRows(1);
+    grid.setFormatString(titles.join(u'\t'));
+    grid.setFixedRows(1);
+    grid.setFixedCols(1);
+    for (int c = 0; c < W::kColumns; ++c) {
+        if (c > 0)
+            grid.setColWidth(c, columns[c].width);
+        if (columns[c].alignment >= 0)
+            grid.setColAlignment(c, columns[c].alignment);
+    }
+    // Flagged as the ledgers always had them; the grid never merges, so every row shows its texts.
+    grid.setMergeCol(W::ColFirst, true);
+    grid.setMergeCol(W::ColSecond, true);
+    grid.setMergeCells(false);
+
+    grid.setRows(int(count) + 1);
+    QString widest[W::kColumns];
+    QStringList texts;
+    for (size_t i = 0; i < count; ++i) {
+        texts.clear();
+        texts << u' ' + QString::number(i + 1);
+        rowTexts(i, texts);
+        for (int c = 0; c < W::kColumns && c < texts.size(); ++c)
+            if (columns[c].fit && texts[c].size() > widest[c].size())
+                widest[c] = texts[c];
+        grid.setRowTexts(int(i) + 1, texts);
+    }
+    for (int c = 0; c < W::kColumns; ++c)
+        if (columns[c].fit)
+            grid.fitColumnTo(c, {widest[c], columns[c].title});
+    grid.setRowCol(1, W::ColFirst);
+    grid.endUpdate();
 }
 
 LedgerResultWindow::LedgerResultWindow(const QString& name, const QString& caption, const QString& title,
@@ -82,7 +144,6 @@ bool LedgerResultWindow::Refill() {
         if (modMain::gDatabase() && modMain::SharedDb() == db)
             modMain::ReleaseDatabase();
     }
-    std::vector<QStringList> rows = TakeRowTexts();
     loaded_ = !steps.failed();
     if (steps.failed()) {
         openError_ = steps.firstError();
@@ -91,70 +152,9 @@ bool LedgerResultWindow::Refill() {
             ReportLoadFailure(this, openError_);
         return false;
     }
-    FillGrid(rows);
+    FillRows(*grdInitData_);
     SetHeader();
     return true;
-}
-
-void LedgerResultWindow::ResetGrid() {
-    // A grid as it is before its first fill: two blank rows and columns, no titles.
-    FlexGrid& grid = *grdInitData_;
-    grid.setRows(2);
-    grid.setCols(2);
-    grid.setFixedRows(1);
-    grid.setFixedCols(1);
-    grid.clear();
-    for (int c = 0; c < 2; ++c) {
-        grid.setColWidth(c, -1);
-        grid.setColAlignment(c, FlexGrid::AlignGeneral);
-        grid.setMergeCol(c, false);
-    }
-}
-
-void LedgerResultWindow::FillGrid(const std::vector<QStringList>& rows) {
-    FlexGrid& grid = *grdInitData_;
-    grid.beginUpdate();
-    ResetGrid();
-    if (rows.empty()) {
-        grid.endUpdate();
-        return;
-    }
-    const ColumnSetup* columns = Columns();
-    QStringList titles;
-    for (int c = 0; c < kColumns; ++c)
-        titles << columns[c].title;
-    grid.setRows(1);
-    grid.setFormatString(titles.join(u'\t'));
-    grid.setFixedRows(1);
-    grid.setFixedCols(1);
-    for (int c = 0; c < kColumns; ++c) {
-        if (c > 0)
-            grid.setColWidth(c, columns[c].width);
-        if (columns[c].alignment >= 0)
-            grid.setColAlignment(c, columns[c].alignment);
-    }
-    // Flagged as the ledgers always had them; the grid never merges, so every row shows its texts.
-    grid.setMergeCol(ColFirst, true);
-    grid.setMergeCol(ColSecond, true);
-    grid.setMergeCells(false);
-
-    grid.setRows(int(rows.size()) + 1);
-    QString widest[kColumns];
-    QStringList texts;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        texts.clear();
-        texts << u' ' + QString::number(i + 1);
-        texts << rows[i];
-        for (int c = 0; c < kColumns && c < texts.size(); ++c)
-            if (columns[c].fit && texts[c].size() > widest[c].size())
-                widest[c] = texts[c];
-        grid.setRowTexts(int(i) + 1, texts);
-    }
-    for (int c = 0; c < kColumns; ++c)
-        if (columns[c].fit)
-            grid.fitColumnTo(c, {widest[c], columns[c].title});
-    grid.setRowCol(1, ColFirst);
-    grid.endUpdate();
 }
 
 void LedgerResultWindow::SetHeader() {

@@ -25,6 +25,20 @@ ledgers::LedgerContext LedgerContextFromState();
 // "会计期间：" + gYear + "年" + month + "月".
 QString PeriodCaption(const QString& month);
 
+// A column of a ledger's grid.
+struct LedgerColumn {
+    QString title;
+    int width;      // twips, the least width
+    int alignment;  // -1: the grid's default
+    bool fit;       // widens to its widest text and its title
+};
+
+// Sets the grid up as a ledger's (titles, widths, alignments of the window's eight columns) and
+// fills `count` rows, numbered in column 0; `rowTexts` appends the texts of columns 1 to 7 of a
+// row. No rows leave the grid as it is before its first fill: two blank rows and columns.
+void FillLedgerGrid(forms::FlexGrid& grid, const LedgerColumn* columns, size_t count,
+                    const std::function<void(size_t row, QStringList& texts)>& rowTexts);
+
 // A ledger's result window: a child window of the frame showing the rows its query wrote. It
 // reads them when made and on Refill, then lets go of the books.
 class LedgerResultWindow : public QWidget {
@@ -56,22 +70,14 @@ public:
     void ShowInFrame();
 
 protected:
-    struct ColumnSetup {
-        QString title;
-        int width;      // twips, the least width
-        int alignment;  // -1: the grid's default
-        bool fit;       // widens to its widest text and its title
-    };
-
     // `titleLeft`: the title's place from the left edge, in twips.
     LedgerResultWindow(const QString& name, const QString& caption, const QString& title, const QString& preview,
                        int titleLeft, QWidget* parent);
 
     // Reads the rows of the work table (raises NumberedError); the next FillRows shows them.
     virtual void ReadRows(engine::Database db) = 0;
-    // The rows read, as the texts of columns 1 to 7; drops them after.
-    virtual std::vector<QStringList> TakeRowTexts() = 0;
-    virtual const ColumnSetup* Columns() const = 0;
+    // Fills the grid with the rows read and drops them.
+    virtual void FillRows(forms::FlexGrid& grid) = 0;
     // Places the labels of the bar above the grid and sets their texts.
     virtual void SetHeader();
     virtual void FirstShow() = 0;
@@ -83,9 +89,6 @@ protected:
     QLabel* lblInfo_ = nullptr;
 
 private:
-    void FillGrid(const std::vector<QStringList>& rows);
-    void ResetGrid();
-
     forms::FlexGrid* grdInitData_ = nullptr;
     QString preview_;
     QString month_;

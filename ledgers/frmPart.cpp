@@ -8,8 +8,44 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <utility>
 
 using forms::FlexGrid;
+
+namespace {
+
+const LedgerColumn kGridColumns[LedgerResultWindow::kColumns] = {
+    {QStringLiteral("序号"), 0, FlexGrid::AlignCenterCenter, true},
+    {QStringLiteral("日期"), 2000, FlexGrid::AlignLeftCenter, true},
+    {QStringLiteral("凭证号"), 300, FlexGrid::AlignLeftCenter, true},
+    {QStringLiteral("摘要"), 2500, FlexGrid::AlignLeftCenter, false},
+    {QStringLiteral("借方"), 1500, FlexGrid::AlignRightCenter, true},
+    {QStringLiteral("贷方"), 1500, FlexGrid::AlignRightCenter, true},
+    {QString(), 300, -1, true},
+    {QStringLiteral("余额"), 1500, FlexGrid::AlignRightCenter, true},
+};
+
+}  // namespace
+
+void FillDetailLedgerGrid(FlexGrid& grid, const std::vector<ledgers::DetailLedgerRow>& rows) {
+    // The short date of the program's Chinese desktop, made once per day.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QHash<qint64, QString> dates;
+    const auto dateText = [&](const QDate& date) {
+        if (!date.isValid())
+            return QStringLiteral(" ");  // the rows the ledger writes itself
+        auto it = dates.constFind(date.toJulianDay());
+        if (it == dates.constEnd())
+            it = dates.insert(date.toJulianDay(), chinese.toString(date, QLocale::ShortFormat) + u' ');
+        return *it;
+    };
+    FillLedgerGrid(grid, kGridColumns, rows.size(), [&](size_t i, QStringList& texts) {
+        const ledgers::DetailLedgerRow& r = rows[i];
+        texts << dateText(r.date) << (r.voucher == 0 ? QString() : QString::number(r.voucher) + u' ')
+              << r.summary + u' ' << AmountCellText(r.debit) << AmountCellText(r.credit) << r.direction + u' '
+              << AmountCellText(r.balance);
+    });
+}
 
 const QString frmPart::kCaption = QStringLiteral("明细帐查询");
 const QString frmPart::kTitle = QStringLiteral("明细分类帐");
@@ -33,41 +69,7 @@ void frmPart::setKmname(const QString& name) {
 
 void frmPart::ReadRows(engine::Database db) { rows_ = ledgers::ReadDetailLedger(db); }
 
-std::vector<QStringList> frmPart::TakeRowTexts() {
-    const std::vector<ledgers::DetailLedgerRow> rows = std::exchange(rows_, {});
-    std::vector<QStringList> out;
-    out.reserve(rows.size());
-    // The short date of the program's Chinese desktop, made once per day.
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QHash<qint64, QString> dates;
-    const auto dateText = [&](const QDate& date) {
-        if (!date.isValid())
-            return QStringLiteral(" ");  // the rows the ledger writes itself
-        auto it = dates.constFind(date.toJulianDay());
-        if (it == dates.constEnd())
-            it = dates.insert(date.toJulianDay(), chinese.toString(date, QLocale::ShortFormat) + u' ');
-        return *it;
-    };
-    for (const ledgers::DetailLedgerRow& r : rows)
-        out.push_back({dateText(r.date), r.voucher == 0 ? QString() : QString::number(r.voucher) + u' ',
-                       r.summary + u' ', AmountCellText(r.debit), AmountCellText(r.credit), r.direction + u' ',
-                       AmountCellText(r.balance)});
-    return out;
-}
-
-const LedgerResultWindow::ColumnSetup* frmPart::Columns() const {
-    static const ColumnSetup columns[kColumns] = {
-        {QStringLiteral("序号"), 0, FlexGrid::AlignCenterCenter, true},
-        {QStringLiteral("日期"), 2000, FlexGrid::AlignLeftCenter, true},
-        {QStringLiteral("凭证号"), 300, FlexGrid::AlignLeftCenter, true},
-        {QStringLiteral("摘要"), 2500, FlexGrid::AlignLeftCenter, false},
-        {QStringLiteral("借方"), 1500, FlexGrid::AlignRightCenter, true},
-        {QStringLiteral("贷方"), 1500, FlexGrid::AlignRightCenter, true},
-        {QString(), 300, -1, true},
-        {QStringLiteral("余额"), 1500, FlexGrid::AlignRightCenter, true},
-    };
-    return columns;
-}
+void frmPart::FillRows(FlexGrid& grid) { FillDetailLedgerGrid(grid, std::exchange(rows_, {})); }
 
 void frmPart::SetHeader() {
     LedgerResultWindow::SetHeader();

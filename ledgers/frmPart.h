@@ -21,8 +21,7 @@ public:
 
 protected:
     void ReadRows(engine::Database db) override;
-    std::vector<QStringList> TakeRowTexts() override;
-    const ColumnSetup* Columns() const override;
+    void FillRows(forms::FlexGrid& grid) override;
     void SetHeader() override;
     void FirstShow() override;
 
@@ -31,3 +30,6 @@ private:
     QString kmname_;
     std::vector<ledgers::DetailLedgerRow> rows_;
 };
+
+// Sets the grid up as the detail ledger's and fills it with one row per ledger row.
+void FillDetailLedgerGrid(forms::FlexGrid& grid, const std::vector<ledgers::DetailLedgerRow>& rows);
