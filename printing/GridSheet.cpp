@@ -155,12 +155,9 @@ PrintResult PrintGridSheets(CPreViewPrint& engine, const GridSheet& sheet, doubl
         return GridPageCount(sheet.grid ? sheet.grid->rows() : 0, gridLine);
     };
     run.accept = accept;
-    run.draw = [&](int page, int count) {
-        const QString text = GridPageText(page, count);
-        if (pageShown)
-            pageShown(text);
-        DrawGridPage(engine, sheet, page, gridLine, text);
-    };
+    run.pageText = GridPageText;
+    run.pageShown = pageShown;
+    run.draw = [&](int page, int, const QString& text) { DrawGridPage(engine, sheet, page, gridLine, text); };
     return PrintSheets(engine, run);
 }
 

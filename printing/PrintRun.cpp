@@ -30,8 +30,11 @@ PrintResult PrintSheets(CPreViewPrint& engine, const SheetRun& run) {
             if (run.accept && !run.accept(sheet, count))
                 continue;
             printer.SetSheetNumber(sheet);
+            const QString text = run.pageText ? run.pageText(sheet, count) : QString();
+            if (run.pageShown)
+                run.pageShown(text);
             if (run.draw)
-                run.draw(sheet, count);
+                run.draw(sheet, count, text);
             engine.EndDoc();
             ++result.printed;
         }

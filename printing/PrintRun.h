@@ -32,7 +32,9 @@ struct SheetRun {
     double zoom = 1;
     std::function<int()> count;               // sheets, measured on the printer once bound
     AcceptSheet accept;
-    std::function<void(int sheet, int count)> draw;  // one sheet on the bound printer
+    std::function<QString(int sheet, int count)> pageText;  // the page text a sheet shows
+    std::function<void(const QString& pageText)> pageShown; // hears it before the sheet is drawn
+    std::function<void(int sheet, int count, const QString& pageText)> draw;  // one sheet on the bound printer
 };
 
 struct PrintResult {

@@ -172,12 +172,9 @@ PrintResult PrintVoucherSheets(CPreViewPrint& engine, const VoucherSheet& sheet,
     run.zoom = zoom;
     run.count = [&] { return VoucherSheetCount(int(sheet.lines.size())); };
     run.accept = accept;
-    run.draw = [&](int page, int count) {
-        const QString text = VoucherPageText(page, count);
-        if (pageShown)
-            pageShown(text);
-        DrawVoucherSheet(engine, sheet, page, count, text);
-    };
+    run.pageText = VoucherPageText;
+    run.pageShown = pageShown;
+    run.draw = [&](int page, int count, const QString& text) { DrawVoucherSheet(engine, sheet, page, count, text); };
     return PrintSheets(engine, run);
 }
 
