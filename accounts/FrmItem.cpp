@@ -60,21 +60,18 @@ FrmItem::FrmItem(QWidget* parent)
     // A table that cannot be read is reported: a list shown empty would be saved over it.
     LoadSteps steps;
     QStringList summaries;
-    steps([&] {
-        connection_ = &modMain::NewDatabase();
-        connection_->setDbName(modMain::gDbName);
-    })([&] { summaries = Summaries::LoadSummaries(connection_->db()); });
+    steps([&] { summaries = Summaries::LoadSummaries(connection_.open()); });
     if (steps.failed()) {
         openError_ = steps.firstError();
         steps.logFailure();
-        release();
+        connection_.release();
         return;
     }
     lstItem_->addItems(summaries);
     loaded_ = true;
 }
 
-FrmItem::~FrmItem() { release(); }
+FrmItem::~FrmItem() = default;
 
 void FrmItem::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -127,22 +124,14 @@ void FrmItem::Save() {
     if (!loaded_)
         return;
     try {
-        if (!connection_ || modMain::gDatabase() != connection_)
-            connection_ = &modMain::OpenDatabase();
-        Summaries::SaveSummaries(connection_->db(), entries());
+        Summaries::SaveSummaries(connection_.current(), entries());
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
     }
 }
 
 void FrmItem::done(int result) {
-    release();
+    connection_.release();
     QDialog::done(result);
 }
 
-void FrmItem::release() {
-    // Only this window's own connection: another holder may have opened a newer one.
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
-}

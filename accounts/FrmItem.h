@@ -1,9 +1,10 @@
 #pragma once
 // The common voucher summaries: a list edited here and stored whole by "保存".
+#include "app/modMain.h"
+
 #include <QDialog>
 #include <QStringList>
 
-class CDatabase;
 class QListWidget;
 class QPushButton;
 
@@ -40,9 +41,8 @@ protected:
 
 private:
     void Save();
-    void release();
 
-    CDatabase* connection_ = nullptr;  // the shared connection this window opened
+    modMain::HeldConnection connection_;  // the shared connection this window opened
     bool loaded_ = false;
     QString openError_;
     QString item_;

@@ -67,18 +67,15 @@ frmInit::frmInit(QWidget* parent)
     setFixedSize(forms::twipsToPixels(QSize(4095, 3240)));
 
     LoadSteps steps;
-    steps([&] {
-        connection_ = &modMain::NewDatabase();
-        connection_->setDbName(modMain::gDbName);
-    });
+    steps([&] { connection_.open(); });
     if (steps.failed()) {
         openError_ = steps.firstError();
         steps.logFailure();
-        release();
+        connection_.release();
     }
 }
 
-frmInit::~frmInit() { release(); }
+frmInit::~frmInit() = default;
 
 void frmInit::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -98,9 +95,7 @@ void frmInit::cmdInit_Click(int index) {
 void frmInit::Start() {
     Initialisation::Verdict verdict;
     try {
-        if (!connection_ || modMain::gDatabase() != connection_)
-            connection_ = &modMain::OpenDatabase();
-        verdict = Initialisation::InitialiseAccountSet(connection_->db(), modMain::gUserLevel);
+        verdict = Initialisation::InitialiseAccountSet(connection_.current(), modMain::gUserLevel);
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
         return;
@@ -128,13 +123,7 @@ void frmInit::Start() {
 }
 
 void frmInit::done(int result) {
-    release();
+    connection_.release();
     QDialog::done(result);
 }
 
-void frmInit::release() {
-    // Only this window's own connection: another holder may have opened a newer one.
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
-}

@@ -1,9 +1,10 @@
 #pragma once
 // System initialisation: wipes the vouchers and figures of the account set, then hands over to
 // the new-account-set wizard. Only the administrator may run it.
+#include "app/modMain.h"
+
 #include <QDialog>
 
-class CDatabase;
 class QPushButton;
 
 class frmInit : public QDialog {
@@ -26,9 +27,8 @@ protected:
 
 private:
     void Start();
-    void release();
 
-    CDatabase* connection_ = nullptr;  // the shared connection this window opened
+    modMain::HeldConnection connection_;  // the shared connection this window opened
     QString openError_;
     QPushButton* cmdInit_[2] = {};
 };

@@ -29,10 +29,7 @@ frmSubModify::frmSubModify(QWidget* parent)
     buildWindow();
 
     LoadSteps steps;
-    steps([&] {
-        connection_ = &modMain::NewDatabase();
-        connection_->setDbName(modMain::gDbName);
-    })([&] { LoadSubject(); });
+    steps([&] { connection_.open(); })([&] { LoadSubject(); });
     if (steps.failed()) {
         openFailed_ = true;
         openMessage_ = steps.firstError();
@@ -40,7 +37,7 @@ frmSubModify::frmSubModify(QWidget* parent)
     }
 }
 
-frmSubModify::~frmSubModify() { release(); }
+frmSubModify::~frmSubModify() = default;
 
 void frmSubModify::buildWindow() {
     setFixedSize(forms::twipsToPixels(QSize(5010, 1125)));
@@ -168,7 +165,7 @@ void frmSubModify::cmdClose_Click() { reject(); }
 void frmSubModify::done(int result) {
     if (!closed_) {
         closed_ = true;
-        release();
+        connection_.release();
         if (chart_) {
             chart_->FillTree(chart_->selectedClass());
             chart_->setSubjectID(QString());
@@ -177,8 +174,3 @@ void frmSubModify::done(int result) {
     QDialog::done(result);
 }
 
-void frmSubModify::release() {
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
-}

@@ -2,9 +2,10 @@
 // The account edit dialog: adds an account or changes the code and name of the one selected in
 // the chart window. Opened modally by frmSubject, its parent; whenever it closes it refills that
 // window's tree and clears its SubjectID.
+#include "app/modMain.h"
+
 #include <QDialog>
 
-class CDatabase;
 class QLineEdit;
 class QPushButton;
 class frmSubject;
@@ -40,10 +41,9 @@ private:
     void buildWindow();
     void LoadSubject();
     bool isAdd() const;
-    void release();
 
     frmSubject* chart_ = nullptr;
-    CDatabase* connection_ = nullptr;  // the dialog's own, from opening to closing
+    modMain::HeldConnection connection_;  // the dialog's own, from opening to closing
     bool isValid_ = false;
     bool found_ = false;     // change: the selected account was there at opening
     bool closed_ = false;

@@ -49,7 +49,7 @@ frmSubject::frmSubject(QWidget* parent)
     }
 }
 
-frmSubject::~frmSubject() { release(); }
+frmSubject::~frmSubject() = default;
 
 void frmSubject::buildWindow() {
     setFixedSize(forms::twipsToPixels(QSize(7620, 5040)));
@@ -137,8 +137,7 @@ void frmSubject::fill(const QString& accountClass) {
     nodeCode_.clear();
     subjectId_.clear();
     // The window's connection: the one of the last fill.
-    open();
-    const QList<Chart::TabAccount> accounts = Chart::TabAccounts(modMain::SharedDb(), accountClass.toInt());
+    const QList<Chart::TabAccount> accounts = Chart::TabAccounts(connection_.open(), accountClass.toInt());
 
     QList<QTreeWidgetItem*> nodes;
     nodes.reserve(accounts.size());
@@ -233,9 +232,8 @@ void frmSubject::cmdDelete_Click() {
     const QString code = SubjectCode();
     try {
         // A connection of its own for the delete, released at its end.
-        open();
-        const Chart::Verdict verdict = Chart::DeleteAccount(modMain::SharedDb(), code);
-        release();
+        const Chart::Verdict verdict = Chart::DeleteAccount(connection_.open(), code);
+        connection_.release();
         switch (verdict) {
         case Chart::Verdict::Done:
         case Chart::Verdict::NotFound:
@@ -253,7 +251,7 @@ void frmSubject::cmdDelete_Click() {
             break;
         }
     } catch (const NumberedError& e) {
-        release();
+        connection_.release();
         ShowAppError(e.description());
     }
 }
@@ -276,21 +274,9 @@ int frmSubject::exec() {
 }
 
 void frmSubject::done(int result) {
-    release();
+    connection_.release();
     QDialog::done(result);
     if (loop_)
         loop_->quit();
 }
 
-void frmSubject::open() {
-    connection_ = nullptr;
-    connection_ = &modMain::NewDatabase();
-    connection_->setDbName(modMain::gDbName);
-}
-
-void frmSubject::release() {
-    // Only this window's own connection: another holder may have opened a newer one.
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
-}

@@ -2,11 +2,12 @@
 // The chart of accounts as a tree, one class per tab: adds and changes accounts through the edit
 // dialog frmSubModify, deletes them here. Opened modally (exec); it hides itself while the edit
 // dialog is open and stays modal after it closes.
+#include "app/modMain.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
 
-class CDatabase;
 class QEventLoop;
 class QPushButton;
 class QTabBar;
@@ -67,14 +68,12 @@ private:
     void fill(const QString& accountClass);
     void setImage(QTreeWidgetItem* node, const QString& key);
     void openEditDialog();
-    void open();
-    void release();
 
     bool isAdd_ = false;
     bool isParent_ = false;
     QString subjectId_;
     QString nodeCode_;  // the clicked node's code as stored
-    CDatabase* connection_ = nullptr;  // the shared connection this window opened
+    modMain::HeldConnection connection_;  // the shared connection this window opened
     QString openError_;
     QEventLoop* loop_ = nullptr;
 

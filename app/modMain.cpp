@@ -43,6 +43,22 @@ engine::Database SharedDb() {
 
 void ReleaseDatabase() { gDatabaseSlot().reset(); }
 
+engine::Database HeldConnection::open() {
+    connection_ = &NewDatabase();
+    connection_->setDbName(gDbName);
+    return connection_->db();
+}
+
+engine::Database HeldConnection::current() { return isShared() ? connection_->db() : open(); }
+
+bool HeldConnection::isShared() const { return connection_ && gDatabase() == connection_; }
+
+void HeldConnection::release() {
+    if (isShared())
+        ReleaseDatabase();
+    connection_ = nullptr;
+}
+
 CError& gErrorLog() {
     static CError log;
     return log;

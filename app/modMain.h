@@ -42,6 +42,30 @@ engine::Database SharedDb();
 // Releases the shared connection; does nothing when none is held.
 void ReleaseDatabase();
 
+// A window's own shared connection, from opening until it lets go or is destroyed. Another window
+// may open a newer shared connection meanwhile (which closes this one): letting go then leaves
+// the newer one alone.
+class HeldConnection {
+public:
+    HeldConnection() = default;
+    ~HeldConnection() { release(); }
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+
+    // A new shared connection on gDbName, held by this window (raises the open error; the
+    // connection is held even then, so that letting go releases it).
+    engine::Database open();
+    // This window's database, opened again when another window has taken the shared slot since.
+    engine::Database current();
+    // Whether the shared connection is still the one this window opened.
+    bool isShared() const;
+    // Releases the shared connection if it is still this window's.
+    void release();
+
+private:
+    CDatabase* connection_ = nullptr;
+};
+
 // The start-up procedure's event-log object, created on first use.
 CError& gErrorLog();
 

@@ -134,15 +134,10 @@ void LedgerResultWindow::setMonth(const QString& month) {
 
 bool LedgerResultWindow::Refill() {
     LoadSteps steps;
-    steps([] { modMain::OpenDatabase(); });
-    if (steps.failed()) {
-        modMain::ReleaseDatabase();
-    } else {
-        engine::Database db = modMain::SharedDb();
-        steps([&] { ReadRows(db); });
+    {
         // Nothing stays open: the grid holds what it shows.
-        if (modMain::gDatabase() && modMain::SharedDb() == db)
-            modMain::ReleaseDatabase();
+        modMain::HeldConnection connection;
+        steps([&] { ReadRows(connection.open()); });
     }
     loaded_ = !steps.failed();
     if (steps.failed()) {
@@ -213,7 +208,7 @@ LedgerQueryDialog::LedgerQueryDialog(const QString& name, const QString& caption
     setWindowTitle(caption);
 }
 
-LedgerQueryDialog::~LedgerQueryDialog() { Release(); }
+LedgerQueryDialog::~LedgerQueryDialog() = default;
 
 void LedgerQueryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -228,28 +223,14 @@ void LedgerQueryDialog::cmdInit_Click(int index) {
 }
 
 void LedgerQueryDialog::done(int result) {
-    Release();
+    connection_.release();
     QDialog::done(result);
-}
-
-engine::Database LedgerQueryDialog::Connect() {
-    // A new connection replaces the one held before, this dialog's or another's.
-    connection_ = &modMain::NewDatabase();
-    connection_->setDbName(modMain::gDbName);
-    return connection_->db();
-}
-
-void LedgerQueryDialog::Release() {
-    // Only this dialog's own connection: another holder may have opened a newer one.
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
 }
 
 bool LedgerQueryDialog::RunBuild(const std::function<ledgers::LedgerResult(engine::Database)>& build) {
     ledgers::LedgerResult result;
     try {
-        result = build(Connect());
+        result = build(connection_.open());
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
         return false;

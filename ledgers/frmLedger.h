@@ -1,6 +1,7 @@
 #pragma once
 // What the two ledgers' windows share: the query dialogs' period box, buttons and connection,
 // and the result windows' title, period line, grid, layout and printing.
+#include "app/modMain.h"
 #include "ledgers/Ledgers.h"
 
 #include <QDialog>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class CDatabase;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -120,12 +120,9 @@ protected:
 
     virtual void BuildLedger() = 0;
 
-    // A new shared connection on the books, held by this dialog (raises NumberedError).
-    engine::Database Connect();
     // Runs a build on a new connection: an engine failure is shown as an application error and
     // a refusal by its message; true only when the work table holds the new rows.
     bool RunBuild(const std::function<ledgers::LedgerResult(engine::Database)>& build);
-    void Release();
 
     QLabel* AddLabel(const QString& name, const QString& text, int left, int top, int width, int height);
     // A locked right-aligned box with its bar beside it; the bar's value shows in the box.
@@ -139,7 +136,7 @@ protected:
     QLineEdit* txtMonth_[2] = {};
     QScrollBar* VSMonth_[2] = {};
     QPushButton* cmdInit_[2] = {};
-
-private:
-    CDatabase* connection_ = nullptr;
+    // Opened by a query or the pick list (each replacing the one before), held until the dialog
+    // closes.
+    modMain::HeldConnection connection_;
 };

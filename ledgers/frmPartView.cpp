@@ -93,7 +93,7 @@ void frmPartView::ChooseMode(int index) {
 void frmPartView::cboSubject_DropDown(int index) {
     QStringList items;
     try {
-        items = vouchers::DetailAccountItems(Connect());  // held while the dialog is open
+        items = vouchers::DetailAccountItems(connection_.open());  // held while the dialog is open
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
         return;

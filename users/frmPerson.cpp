@@ -59,10 +59,7 @@ frmPerson::frmPerson(QWidget* parent)
     buildWindow();
 
     LoadSteps steps;
-    steps([&] {
-        connection_ = &modMain::NewDatabase();
-        connection_->setDbName(modMain::gDbName);
-    })([&] { persons_ = std::make_unique<CPersons>(); });
+    steps([&] { connection_.open(); })([&] { persons_ = std::make_unique<CPersons>(); });
     if (steps.failed()) {
         persons_.reset();
         openError_ = steps.firstError();
@@ -389,10 +386,7 @@ void frmPerson::done(int result) {
 
 void frmPerson::release() {
     persons_.reset();
-    // Only this window's own connection: another holder may have opened a newer one.
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
+    connection_.release();
 }
 
 QString frmPerson::boxText(int index) const {

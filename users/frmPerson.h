@@ -2,12 +2,13 @@
 // User administration and address book: browses, adds, changes and deletes the people of the
 // account set. Every user may browse; only the administrator stores and deletes. No password is
 // shown or edited here.
+#include "app/modMain.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <functional>
 #include <memory>
 
-class CDatabase;
 class CPersons;
 class QAction;
 class QLineEdit;
@@ -77,7 +78,7 @@ private:
     void runCommand(const std::function<void()>& command);
     void release();
 
-    CDatabase* connection_ = nullptr;  // the shared connection this window opened
+    modMain::HeldConnection connection_;  // the shared connection this window opened
     std::unique_ptr<CPersons> persons_;
     QString openError_;
     bool loading_ = false;

@@ -26,18 +26,15 @@ PeriodWindow::PeriodWindow(const QString& name, const QString& caption, QSize cl
     setFixedSize(forms::twipsToPixels(clientTwips));
 
     LoadSteps steps;
-    steps([&] {
-        connection_ = &modMain::NewDatabase();
-        connection_->setDbName(modMain::gDbName);
-    });
+    steps([&] { connection_.open(); });
     if (steps.failed()) {
         openError_ = steps.firstError();
         steps.logFailure();
-        release();
+        connection_.release();
     }
 }
 
-PeriodWindow::~PeriodWindow() { release(); }
+PeriodWindow::~PeriodWindow() = default;
 
 vouchers::PeriodContext PeriodWindow::ContextFromState() {
     using namespace modMain;
@@ -67,9 +64,7 @@ bool PeriodWindow::Execute(
     const std::function<void(engine::Database, const vouchers::PeriodContext&)>& operation) {
     try {
         // Another window may have taken the shared connection since loading.
-        if (!connection_ || modMain::gDatabase() != connection_)
-            connection_ = &modMain::OpenDatabase();
-        operation(connection_->db(), ContextFromState());
+        operation(connection_.current(), ContextFromState());
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
         return false;
@@ -162,15 +157,9 @@ void PeriodWindow::AddSeparator(int left, int top, int right) {
 }
 
 void PeriodWindow::done(int result) {
-    release();
+    connection_.release();
     QDialog::done(result);
 }
 
-void PeriodWindow::release() {
-    // Only this window's own connection: another holder may have opened a newer one.
-    if (connection_ && modMain::gDatabase() == connection_)
-        modMain::ReleaseDatabase();
-    connection_ = nullptr;
-}
 
 // --- posting --------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The frame that posting, closing and the two reversals share: each holds a shared connection of
 // its own from loading to unloading, runs one operation of vouchers/Periods.h on it with the
 // operator's period, and shows the result.
+#include "app/modMain.h"
 #include "vouchers/Periods.h"
 
 #include <QDialog>
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <functional>
 
-class CDatabase;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,9 +59,8 @@ protected:
 
 private:
     void ShowPeriod();
-    void release();
 
-    CDatabase* connection_ = nullptr;  // the shared connection this window opened
+    modMain::HeldConnection connection_;  // the shared connection this window opened
     QString openError_;
     QPushButton* cmdOk_[2] = {};
     QLineEdit* txtTime_[2] = {};

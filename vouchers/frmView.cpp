@@ -167,21 +167,19 @@ frmView::frmView(QWidget* parent) : QWidget(parent) {
     buildMenus();
 
     std::vector<vouchers::JournalRow> rows;
+    modMain::HeldConnection connection;  // let go when loaded: the grid holds what it shows
     LoadSteps opening;
-    opening([] { modMain::OpenDatabase(); });
+    opening([&] { connection.open(); });
     if (opening.failed()) {
         openError_ = opening.firstError();
         opening.logFailure();
-        modMain::ReleaseDatabase();
         FillJournalGrid(*grdInitData_, rows);
         return;
     }
-    engine::Database db = modMain::SharedDb();
     LoadSteps reading;
-    reading([&] { rows = vouchers::LoadJournal(db); });
+    reading([&] { rows = vouchers::LoadJournal(connection.current()); });
     reading.logFailure();  // the grid then keeps its title row only
-    if (modMain::gDatabase() && modMain::SharedDb() == db)
-        modMain::ReleaseDatabase();
+    connection.release();
     FillJournalGrid(*grdInitData_, rows);
     loaded_ = true;
 }
