@@ -69,18 +69,8 @@ protected:
     PeriodFigures stored(const QString& code, int period) {
         return withBooks([&](engine::Database db) { return ReadPeriodFigures(db, code, period); });
     }
-    QStringList snapshot() {
-        return withBooks([](engine::Database db) {
-            QStringList out;
-            auto rs = db.openRecordset("select * from kmmx");
-            for (; !rs.eof(); rs.moveNext()) {
-                QStringList fields;
-                for (const QString& name : rs.fieldNames())
-                    fields << rs.text(name);
-                out << fields.join(u'|');
-            }
-            return out;
-        });
+    std::vector<std::string> snapshot() {
+        return withBooks([](engine::Database db) { return rowsOf(db, "select * from kmmx"); });
     }
     void execute(const QString& sql, const QVariantList& params = {}) {
         withBooks([&](engine::Database db) { return db.execute(sql, params); });
@@ -499,7 +489,7 @@ TEST_F(InitDataTest, NothingIsStoredOnceTheAccountSetIsEnabled) {
     frmInitData* w = open();
     enter("101", kOpeningDebit, "1000");
     execute("update Status set IniInfo = 1");
-    const QStringList before = snapshot();
+    const auto before = snapshot();
     for (const QString& view : {frmInitData::kSaveView, frmInitData::kTrialView}) {
         SCOPED_TRACE(view.toStdString());
         recorder.messages.clear();
@@ -518,7 +508,7 @@ TEST_F(InitDataTest, AFailedStoreIsReportedAndChangesNothing) {
     frmInitData* w = open();
     enter("101", kOpeningDebit, "1000");
     enter("105", kOpeningDebit, "5");
-    const QStringList before = snapshot();
+    const auto before = snapshot();
     for (const QString& view : {frmInitData::kSaveView, frmInitData::kTrialView}) {
         SCOPED_TRACE(view.toStdString());
         recorder.messages.clear();
@@ -542,7 +532,7 @@ TEST_F(InitDataTest, AFailedStoreIsReportedAndChangesNothing) {
 TEST_F(InitDataTest, APendingRefusedTextStopsAView) {
     frmInitData* w = open();
     type("101", kOpeningDebit, "1e3");
-    const QStringList before = snapshot();
+    const auto before = snapshot();
     w->ChooseView(frmInitData::kSaveView);
     EXPECT_EQ(recorder.texts(), QStringList{"请输入数字值！"});
     EXPECT_TRUE(w->isEditing());
@@ -563,7 +553,7 @@ TEST_F(InitDataTest, TheViewListAndTextsThatAreNoView) {
     emit w->viewBox()->activated(1);
     EXPECT_EQ(w->information()->text(), frmInitData::kTrialView);
 
-    const QStringList before = snapshot();
+    const auto before = snapshot();
     for (const char* other : {"", "试算", "保存数据!"}) {
         w->ChooseView(QString::fromUtf8(other));
         EXPECT_EQ(w->information()->text(), frmInitData::kTrialView) << other;
@@ -603,7 +593,7 @@ TEST_F(InitDataTest, ClosingDropsWhatIsNotStoredAndReleasesTheConnection) {
     frmInitData* w = open();
     enter("101", kOpeningDebit, "1000");
     type("105", kOpeningDebit, "abc");
-    const QStringList before = snapshot();
+    const auto before = snapshot();
     w->close();
     waitGone(window);
     EXPECT_EQ(modMain::gDatabase(), nullptr);

@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "platform/engine/FailureInjection.h"
+#include "tests/support/Books.h"
 #include "tests/support/TestSupport.h"
 #include "users/Rights.h"
 
@@ -37,20 +38,8 @@ public:
 };
 
 
-QStringList everything() {
-    return withBooks([](engine::Database db) {
-        QStringList out;
-        for (const char* table : {"Status", "User", "kmmx", "zyb", "jzpz", "pzmx"}) {
-            out << QString::fromLatin1(table);
-            for (auto rs = db.openRecordset(QStringLiteral("select * from ") + table); !rs.eof(); rs.moveNext()) {
-                QStringList fields;
-                for (const QString& name : rs.fieldNames())
-                    fields << rs.text(name);
-                out << fields.join(u'|');
-            }
-        }
-        return out;
-    });
+std::vector<std::string> everything() {
+    return withBooks([](engine::Database db) { return tablesOf(db, {"Status", "User", "kmmx", "zyb", "jzpz", "pzmx"}); });
 }
 
 class InitWindowTest : public ::testing::Test {
@@ -139,7 +128,7 @@ TEST_F(InitWindowTest, OpensWithItsTextsAndHoldsTheConnection) {
 }
 
 TEST_F(InitWindowTest, AnyRoleButTheAdministratorIsRefusedAndTheDialogStays) {
-    const QStringList before = everything();
+    const auto before = everything();
     for (const QString& role : {Rights::kVoucherMaker, Rights::kVoucherAuditor, QStringLiteral("系统管理人员 "), QString()}) {
         recorder.messages.clear();
         modMain::gUserLevel = role;
@@ -156,7 +145,7 @@ TEST_F(InitWindowTest, AnyRoleButTheAdministratorIsRefusedAndTheDialogStays) {
 }
 
 TEST_F(InitWindowTest, CancelChangesNothing) {
-    const QStringList before = everything();
+    const auto before = everything();
     open()->cmdInit_Click(1);
     EXPECT_TRUE(gone());
     EXPECT_TRUE(recorder.messages.isEmpty());
@@ -194,7 +183,7 @@ TEST_F(InitWindowTest, TheAdministratorWipesTheBooksHidesTheMenusAndGetsTheWizar
 }
 
 TEST_F(InitWindowTest, AFailurePartWayIsReportedAndLeavesTheBooks) {
-    const QStringList before = everything();
+    const auto before = everything();
     frmInit* w = open();
     {
         engine::FailurePlan plan;

@@ -92,4 +92,25 @@ void Books::reopen() {
                                                            QStringLiteral(";PWD=") + QString::fromLatin1(kPassword));
 }
 
+std::vector<std::string> rowsOf(engine::Database db, const QString& sql, const QVariantList& params) {
+    std::vector<std::string> out;
+    for (auto rs = db.openRecordset(sql, params); !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (const QString& field : rs.fieldNames())
+            row << rs.text(field);
+        out.push_back(row.join(u'|').toStdString());
+    }
+    return out;
+}
+
+std::vector<std::string> tablesOf(engine::Database db, std::initializer_list<const char*> tables) {
+    std::vector<std::string> out;
+    for (const char* table : tables) {
+        out.emplace_back(table);
+        const std::vector<std::string> rows = rowsOf(db, QStringLiteral("select * from ") + QString::fromLatin1(table));
+        out.insert(out.end(), rows.begin(), rows.end());
+    }
+    return out;
+}
+
 }  // namespace testing_support

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -70,5 +72,11 @@ private:
     int year_;
     int startMonth_;
 };
+
+// The rows of a statement, each row's fields as text joined by "|".
+std::vector<std::string> rowsOf(engine::Database db, const QString& sql, const QVariantList& params = {});
+// Every row of the tables, each table's rows after its name: a picture of the books to compare
+// before and after an operation.
+std::vector<std::string> tablesOf(engine::Database db, std::initializer_list<const char*> tables);
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FailureInjection.h"
 #include "platform/forms/Twips.h"
+#include "tests/support/Books.h"
 #include "tests/support/TestSupport.h"
 #include "users/Rights.h"
 #include "vouchers/frmBalance.h"
@@ -44,20 +45,8 @@ void sql(const QString& statement, const QVariantList& params = {}) {
 }
 
 // Every row of the tables the four runs read or write.
-QStringList everything() {
-    return withBooks([](engine::Database db) {
-        QStringList out;
-        for (const char* table : {"Status", "kmmx", "jzpz", "pzmx"}) {
-            out << QString::fromLatin1(table);
-            for (auto rs = db.openRecordset(QStringLiteral("select * from ") + table); !rs.eof(); rs.moveNext()) {
-                QStringList fields;
-                for (const QString& name : rs.fieldNames())
-                    fields << rs.text(name);
-                out << fields.join(u'|');
-            }
-        }
-        return out;
-    });
+std::vector<std::string> everything() {
+    return withBooks([](engine::Database db) { return tablesOf(db, {"Status", "kmmx", "jzpz", "pzmx"}); });
 }
 
 QString field(const QString& statement, const QVariantList& params = {}) {
@@ -334,7 +323,7 @@ TEST_F(PeriodWindowsTest, PostingRefusesAGapPostsTheAuditedVouchersAndThenHasNot
     voucher(3, 3, kAuditor);
     open<frmKeep>();
 
-    const QStringList before = everything();
+    const auto before = everything();
     EXPECT_EQ(run(), one("本期凭证号码不连续，请核对！", Icon::None));
     EXPECT_EQ(everything(), before);
 
@@ -375,7 +364,7 @@ TEST_F(PeriodWindowsTest, ClosingMovesThePeriodInTheBooksTheStateTheBoxAndTheMai
     EXPECT_EQ(panel(), "2024年5期");
 
     // Period 5 holds an unposted voucher.
-    const QStringList before = everything();
+    const auto before = everything();
     EXPECT_EQ(run(), one("当期有未过帐凭证，不能结帐！", Icon::Information));
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(modMain::gMonth, "5");
@@ -389,7 +378,7 @@ TEST_F(PeriodWindowsTest, ClosingPeriodTwelveIsRefusedWithoutAnIcon) {
     modMain::gMonth = QStringLiteral("12");
     main->RefreshFromState();
     open<frmBalance>();
-    const QStringList before = everything();
+    const auto before = everything();
     EXPECT_EQ(run(), one("当所有本年度凭证均已输入后，通过过帐操作即可自动产生年终帐务数据，不需要进行结帐操作！",
                          Icon::None));
     EXPECT_EQ(everything(), before);
@@ -402,7 +391,7 @@ TEST_F(PeriodWindowsTest, ClosingPeriodTwelveIsRefusedWithoutAnIcon) {
 
 TEST_F(PeriodWindowsTest, TheReversalsRefuseEveryoneButTheAdministrator) {
     voucher(1, 3, kAuditor, kOperator);
-    const QStringList before = everything();
+    const auto before = everything();
     for (const QString& role : {Rights::kVoucherMaker, Rights::kVoucherAuditor, Rights::kAddressBookEntry,
                                 QStringLiteral("系统管理人员 "), QString()}) {
         modMain::gUserLevel = role;
@@ -446,7 +435,7 @@ TEST_F(PeriodWindowsTest, ReverseClosingMovesThePeriodBackInTheBooksTheStateAndT
     EXPECT_EQ(panel(), "2024年2期");
 
     // Period 2 holds a posted voucher.
-    QStringList before = everything();
+    auto before = everything();
     EXPECT_EQ(run(), one("当期有已过帐凭证，不能反结帐！", Icon::Information));
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(modMain::gMonth, "2");
@@ -504,7 +493,7 @@ TEST_P(PeriodFailureTest, IsReportedAndLeavesTheBooksThePeriodAndTheWindow) {
     voucher(1, 3, kAuditor, c.voucherPosted ? kOperator : QStringLiteral(" "));
     window = c.make();
     window->show();
-    const QStringList before = everything();
+    const auto before = everything();
     const QString box1 = box(1);
     {
         engine::FailurePlan plan;

@@ -35,17 +35,7 @@ const Row& rowOf(const std::vector<Row>& rows, const QString& code) {
 }
 
 // Every column of every account, to show that nothing changed.
-QStringList snapshot(engine::Database db) {
-    QStringList out;
-    auto rs = db.openRecordset("select * from kmmx");
-    for (; !rs.eof(); rs.moveNext()) {
-        QStringList fields;
-        for (const QString& name : rs.fieldNames())
-            fields << rs.text(name);
-        out << fields.join(u'|');
-    }
-    return out;
-}
+std::vector<std::string> snapshot(engine::Database db) { return rowsOf(db, "select * from kmmx"); }
 
 std::pair<Money, Money> balance(Books& books, const char* code, int period) {
     const PeriodFigures f = ReadPeriodFigures(books.db(), code, period);
@@ -315,7 +305,7 @@ TEST(OpeningSaveGrid, StoresNothingOnceTheAccountSetIsEnabled) {
     Books books(2024, 4);  // enabled
     books.account("101");
     books.figures("101", 4, {5_yuan, {}, {}, {}, 800_yuan, {}});  // posted since
-    const QStringList before = snapshot(books.db());
+    const auto before = snapshot(books.db());
     const SaveResult result = SaveGrid(books.db(), 4, {typed("101", {}, {}, 1_yuan)});
     EXPECT_EQ(result.verdict, SaveVerdict::AccountSetEnabled);
     EXPECT_TRUE(result.rows.empty());
@@ -354,7 +344,7 @@ TEST(OpeningSaveGrid, AFailureAtAnyWriteOrTheCommitLeavesTheBooksAsTheyWere) {
         SCOPED_TRACE(n == 0 ? std::string("commit") : "write " + std::to_string(n));
         Books books(2024, 4);
         prepare(books);
-        const QStringList before = snapshot(books.db());
+        const auto before = snapshot(books.db());
         engine::FailurePlan plan;
         if (n == 0)
             plan.failCommit();

@@ -30,17 +30,6 @@ PeriodFigures fig(engine::Database db, const char* code, int period) {
 
 using Rows = std::vector<std::string>;
 
-Rows rowsOf(engine::Database db, const QString& sql) {
-    Rows out;
-    for (auto rs = db.openRecordset(sql); !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (const QString& field : rs.fieldNames())
-            row << rs.text(field);
-        out.push_back(row.join(u'|').toStdString());
-    }
-    return out;
-}
-
 // Everything a run may touch.
 Rows dump(engine::Database db) {
     Rows out;

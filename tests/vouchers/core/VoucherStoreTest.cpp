@@ -23,18 +23,6 @@ const Context kAdministrator{2024, 1, QString::fromUtf8(Books::kAdministrator), 
 
 using Rows = std::vector<std::string>;
 
-// The rows of a statement, each field as text joined by "|".
-Rows rowsOf(engine::Database db, const QString& sql, const QVariantList& params = {}) {
-    Rows out;
-    for (auto rs = db.openRecordset(sql, params); !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (const QString& field : rs.fieldNames())
-            row << rs.text(field);
-        out.push_back(row.join(u'|').toStdString());
-    }
-    return out;
-}
-
 // The voucher rows: what "the stored vouchers are unchanged" compares.
 Rows dump(engine::Database db) {
     Rows out = rowsOf(db, QStringLiteral("select * from jzpz"));
