@@ -57,8 +57,9 @@ StartResult StoreStart(engine::Database db, const QString& company, int year, in
     status.setMonth(QString::number(firstPeriod));
     status.setStartMonth(QString::number(firstPeriod));
     status.Save();
+    const AccountSet stored = ReadAccountSet(db).set;
     transaction.commit();
-    return {StartVerdict::Stored, {status.Company(), status.Year(), status.Month(), status.StartMonth()}};
+    return {StartVerdict::Stored, stored};
 }
 
 void EnableAccountSet(engine::Database db) {

@@ -1,6 +1,7 @@
 #pragma once
 // The status writes of the new-account-set wizard: step one names the unit, the year and the
 // first period (the account set stays disabled); Finish enables the account set.
+#include "app/AccountSet.h"
 #include "platform/engine/Engine.h"
 
 #include <QString>
@@ -29,16 +30,9 @@ std::optional<int> WholeNumber(const QString& text);
 // period of 1 to 12.
 StartVerdict CheckStart(const QString& company, int year, int firstPeriod);
 
-// The status fields as stored (trimmed, proper case): what the state variables take over.
-struct AccountSetStart {
-    QString company;
-    QString year;
-    QString month;
-    QString startMonth;
-};
 struct StartResult {
     StartVerdict verdict = StartVerdict::Stored;
-    AccountSetStart stored;  // only for Stored
+    AccountSet stored;  // only for Stored: the account set as read back, what the state takes over
 };
 
 // Step one. Once figures are stored, the year and first period stay as they are: the figures sit

@@ -105,7 +105,9 @@ void frmInit::Start() {
         return;
     }
 
-    modMain::gIniInfo = false;
+    AccountSet wiped = modMain::gAccountSet;
+    wiped.enabled = false;
+    modMain::SetAccountSet(wiped);
     // Nothing may be entered or posted against the wiped books while the wizard runs.
     auto* main = qobject_cast<frmMain*>(modMain::gMainForm);
     if (main)

@@ -44,9 +44,8 @@ frmInitData::frmInitData(QWidget* parent) : QWidget(parent) {
 
     LoadSteps steps;
     steps([&] {
-        // Anything that is no period at all is refused by the first read of the chart.
-        const double period = Val(modMain::gStartMonth);
-        firstPeriod_ = std::isfinite(period) && std::abs(period) < 100 ? int(std::lround(period)) : 0;
+        // No first period at all (0) is refused by the first read of the chart.
+        firstPeriod_ = modMain::gAccountSet.firstPeriod;
     })([&] { books(); })([&] {
         rows_ = LoadRows(books(), firstPeriod_);
     });

@@ -364,11 +364,7 @@ bool frmWizard::StoreStart() {
         forms::msgBox(Wizard::Message(verdict), forms::Icon::Information);
         return false;
     }
-    modMain::gIniInfo = false;
-    modMain::gStartMonth = result.stored.startMonth;
-    modMain::gMonth = result.stored.month;
-    modMain::gYear = result.stored.year;
-    modMain::gCompany = result.stored.company;
+    modMain::SetAccountSet(result.stored);
     return true;
 }
 
@@ -444,7 +440,9 @@ void frmWizard::cmdFinish_Click() {
         return;
     }
     modMain::ReleaseDatabase();
-    modMain::gIniInfo = true;
+    AccountSet enabled = modMain::gAccountSet;
+    enabled.enabled = true;
+    modMain::SetAccountSet(enabled);
     // The menus of an enabled set and its period in the status bar, as a start would show them.
     if (frmMain* main = mainWindow())
         main->RefreshFromState();

@@ -2,6 +2,7 @@
 
 #include "app/CDatabase.h"
 #include "app/CError.h"
+#include "app/frmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,24 @@ QString programFolderOverride;
 EndHandler endHandler;
 int endCount = 0;
 }  // namespace
+
+void SetAccountSet(const AccountSet& books) {
+    const auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    gAccountSet = books;
+    gIniInfo = books.enabled;
+    gYear = number(books.year);
+    gMonth = number(books.period);
+    gStartMonth = number(books.firstPeriod);
+    gCompany = books.company;
+}
+
+void FollowStoredAccountSet(engine::Database db) {
+    const AccountSetRead stored = ReadAccountSet(db);
+    if (stored.ok())
+        SetAccountSet(stored.set);
+    if (auto* main = qobject_cast<frmMain*>(gMainForm))
+        main->RefreshFromState();
+}
 
 std::unique_ptr<CDatabase>& gDatabaseSlot() {
     static std::unique_ptr<CDatabase> slot;

@@ -1,5 +1,6 @@
 #pragma once
 // The shared state of the program and its start-up module.
+#include "app/AccountSet.h"
 #include "platform/engine/Engine.h"
 
 #include <QString>
@@ -25,6 +26,16 @@ inline QString gUserPassWord;  // the operator's stored password value (never th
 inline QString gCompany;       // the unit name
 inline bool gLoggedIn = false; // the last login succeeded
 inline QWidget* gMainForm = nullptr;  // the main window
+
+// The account set as read and checked at the login, by the wizard or by a period run. The texts
+// gIniInfo, gYear, gMonth, gStartMonth and gCompany are set from it; windows and the books' runs
+// take their numbers from here.
+inline AccountSet gAccountSet;
+void SetAccountSet(const AccountSet& books);
+// After a run found the books moved on by another program: the account set as stored in `db`
+// (when it reads whole) in the state and the main window's period panel. Engine failures reach
+// the caller.
+void FollowStoredAccountSet(engine::Database db);
 
 // The start-up procedure: runs once, before the event loop.
 void Main();

@@ -2,6 +2,7 @@
 // The general ledger (总分类帐) and the detail ledger (明细分类帐): each query rewrites its work
 // table (zzcx, mxzcx) in one transaction and the result window reads the rows back in the order
 // written. Nothing here shows a message or reads the program's global state.
+#include "app/AccountSet.h"
 #include "platform/engine/Engine.h"
 
 #include <QDate>
@@ -35,6 +36,8 @@ struct LedgerContext {
     int year = 0;        // gYear
     int period = 0;      // gMonth, 1..12
     int firstPeriod = 0; // gStartMonth, 1..12
+
+    static LedgerContext Of(const AccountSet& books) { return {books.year, books.period, books.firstPeriod}; }
 };
 
 enum class LedgerResult {

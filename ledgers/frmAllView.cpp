@@ -18,7 +18,7 @@ frmAllView::frmAllView(QWidget* parent) : LedgerQueryDialog(QStringLiteral("frmA
 
     AddLabel(QStringLiteral("Label1_0"), QStringLiteral("会计期间："), 360, 300, 1080, 255);
     AddNumberBox(0, QStringLiteral("txtMonth_0"), QStringLiteral("VSMonth_0"), 1440, 240, 1,
-                 int(Val(modMain::gMonth)), int(Val(modMain::gMonth)));
+                 modMain::gAccountSet.period, modMain::gAccountSet.period);
     AddLabel(QStringLiteral("Label1_1"), QStringLiteral("科目级别："), 360, 780, 1080, 255);
     AddNumberBox(1, QStringLiteral("txtMonth_1"), QStringLiteral("VSMonth_1"), 1440, 720, 1, 6, 1);
 

@@ -24,12 +24,7 @@
 using forms::FlexGrid;
 
 ledgers::LedgerContext LedgerContextFromState() {
-    using namespace modMain;
-    ledgers::LedgerContext ctx;
-    ctx.year = int(Val(gYear));
-    ctx.period = int(Val(gMonth));
-    ctx.firstPeriod = int(Val(gStartMonth));
-    return ctx;
+    return ledgers::LedgerContext::Of(modMain::gAccountSet);
 }
 
 QString PeriodCaption(const QString& month) {

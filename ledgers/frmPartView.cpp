@@ -33,8 +33,8 @@ frmPartView::frmPartView(QWidget* parent) : LedgerQueryDialog(QStringLiteral("fr
     setFixedSize(forms::twipsToPixels(QSize(5520, 3600)));
 
     AddLabel(QStringLiteral("Label1_0"), QStringLiteral("会计期间："), 360, 300, 1080, 255);
-    AddNumberBox(0, QStringLiteral("txtMonth"), QStringLiteral("VSMonth"), 1440, 240, 1, int(Val(modMain::gMonth)),
-                 int(Val(modMain::gMonth)));
+    AddNumberBox(0, QStringLiteral("txtMonth"), QStringLiteral("VSMonth"), 1440, 240, 1, modMain::gAccountSet.period,
+                 modMain::gAccountSet.period);
     Check1_ = new QCheckBox(QStringLiteral("包含未记帐凭证"), this);
     Check1_->setObjectName(QStringLiteral("Check1"));
     Check1_->adjustSize();

@@ -2,7 +2,7 @@
 
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
-#include "app/Cinformation.h"
+#include "app/AccountSet.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
@@ -144,7 +144,7 @@ bool frmLogin::load() {
     steps([&] {
         holdsConnection_ = true;
         modMain::OpenDatabase();
-    })([&] { status_ = std::make_unique<Cinformation>(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
+    })([&] { status_ = ReadAccountSet(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
     if (steps.reportFailure()) {
         release();
         return false;
@@ -226,6 +226,12 @@ void frmLogin::cmdLogin_Click(int index) {
     if (!isValid_)
         return;
 
+    // Status values out of range would reach every command: no operator works on such books.
+    if (!status_->ok()) {
+        forms::msgBox(kBadStatus + MessageOf(status_->fault), forms::Icon::Critical);
+        return;
+    }
+
     using namespace modMain;
     gUserName = person.PersonName();
     if (auto* main = qobject_cast<frmMain*>(gMainForm))
@@ -235,11 +241,7 @@ void frmLogin::cmdLogin_Click(int index) {
     gUserLevel = person.PersonLevel();
     gUserID = QString::number(person.ID());
     gLoggedIn = true;
-    gIniInfo = status_->IniInfo();
-    gYear = status_->Year();
-    gMonth = status_->Month();
-    gStartMonth = status_->StartMonth();
-    gCompany = status_->Company();
+    SetAccountSet(status_->set);
 
     release();
     QDialog::accept();

@@ -1,13 +1,18 @@
 #pragma once
 // The login: pick a name from the users who may log in, type the password.
+#include "app/AccountSet.h"
+
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class CLoginUser;
-class Cinformation;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+
+// The refusal of books whose status is out of range; the fault follows it.
+inline const QString kBadStatus = QStringLiteral("帐套状态数据有误，不能登录：");
 
 class frmLogin : public QDialog {
     Q_OBJECT
@@ -45,7 +50,7 @@ private:
     bool load();
     void release();
 
-    std::unique_ptr<Cinformation> status_;
+    std::optional<AccountSetRead> status_;  // read at loading
     std::unique_ptr<CLoginUser> users_;
     bool isValid_ = false;
     bool holdsConnection_ = false;

@@ -37,14 +37,7 @@ PeriodWindow::PeriodWindow(const QString& name, const QString& caption, QSize cl
 PeriodWindow::~PeriodWindow() = default;
 
 vouchers::PeriodContext PeriodWindow::ContextFromState() {
-    using namespace modMain;
-    vouchers::PeriodContext ctx;
-    ctx.year = int(Val(gYear));
-    ctx.period = int(Val(gMonth));
-    ctx.firstPeriod = int(Val(gStartMonth));
-    ctx.userName = gUserName;
-    ctx.role = gUserLevel;
-    return ctx;
+    return vouchers::PeriodContext::Of(modMain::gAccountSet, modMain::gUserName, modMain::gUserLevel);
 }
 
 void PeriodWindow::showEvent(QShowEvent* event) {
@@ -72,12 +65,14 @@ bool PeriodWindow::Execute(
     return true;
 }
 
-void PeriodWindow::PeriodMoved(int period) {
-    // Only after the books hold the new period, so that the two never disagree.
-    modMain::gMonth = QString::number(period);
+void PeriodWindow::FollowBooks() {
+    // Read back after the commit, so that the state never shows a period the books do not hold.
+    try {
+        modMain::FollowStoredAccountSet(connection_.current());
+    } catch (const NumberedError& e) {
+        ShowAppError(e.description());
+    }
     ShowPeriod();
-    if (auto* main = qobject_cast<frmMain*>(modMain::gMainForm))
-        main->RefreshFromState();
 }
 
 void PeriodWindow::ShowPeriod() {

@@ -29,7 +29,7 @@ public:
 
     void done(int result) override;
 
-    // The operator's year, period, first period, name and role as modMain holds them in text.
+    // The operator's name and role with the account set as the login or the last run read it.
     static vouchers::PeriodContext ContextFromState();
 
 protected:
@@ -44,8 +44,9 @@ protected:
     // is shown as an application error and gives false; the transaction has left the books as
     // they were.
     bool Execute(const std::function<void(engine::Database, const vouchers::PeriodContext&)>& operation);
-    // After the current period moved: the window's boxes and the main window's period panel.
-    void PeriodMoved(int period);
+    // After a run moved the current period, or found that another program had: the account set
+    // as stored now, in the state, the window's boxes and the main window's period panel.
+    void FollowBooks();
 
     // Controls at places in twips.
     QLabel* AddLabel(const QString& name, const QString& text, int left, int top, int width, int height);

@@ -6,6 +6,7 @@
 #include "vouchers/PeriodRules.h"
 
 #include <QHash>
+#include <optional>
 #include <vector>
 
 namespace vouchers {
@@ -42,6 +43,62 @@ QString assignments(int to, int from, std::initializer_list<int> which) {
     return parts.join(QStringLiteral(", "));
 }
 
+enum class PeriodCheck { Ok, OutOfRange, Moved };
+
+// Inside the run's transaction, so that no other program moves the books between check and write.
+PeriodCheck checkPeriod(engine::Database db, const PeriodContext& ctx) {
+    if (!IsOpenPeriod(ctx.period))
+        return PeriodCheck::OutOfRange;
+    const AccountSetRead stored = ReadAccountSet(db);
+    if (!stored.ok() || !stored.set.enabled || stored.set.year != ctx.year || stored.set.period != ctx.period)
+        return PeriodCheck::Moved;
+    return PeriodCheck::Ok;
+}
+
+// The run's result for a failed check, nothing for Ok.
+template <typename Result>
+std::optional<Result> refusalOf(PeriodCheck check) {
+    switch (check) {
+    case PeriodCheck::Ok: return std::nullopt;
+    case PeriodCheck::OutOfRange: return Result::BadPeriod;
+    case PeriodCheck::Moved: return Result::PeriodMoved;
+    }
+    return std::nullopt;
+}
+
+bool isOverflow(const NumberedError& e) { return e.number() == engine_error::Overflow; }
+
+// The sums of the lines of vouchers first..last per line code, added up here so that a sum beyond
+// the money range names its account (SQL's sum() would only say "integer overflow").
+struct LineSums {
+    QString code;
+    Money debit, credit;
+};
+std::vector<LineSums> lineSums(engine::Database db, qint64 first, qint64 last, QString* overflowed) {
+    std::vector<LineSums> sums;
+    QHash<QString, size_t> at;
+    auto rs = db.openRecordset(QStringLiteral("select km_id, jf_je, df_je from pzmx where pz_id between ? and ?"),
+                               {first, last});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString code = rs.text(QStringLiteral("km_id"));
+        auto it = at.constFind(code);
+        if (it == at.cend()) {
+            it = at.insert(code, sums.size());
+            sums.push_back({code, Money(), Money()});
+        }
+        LineSums& s = sums[*it];
+        try {
+            s.debit += rs.money(QStringLiteral("jf_je"));
+            s.credit += rs.money(QStringLiteral("df_je"));
+        } catch (const NumberedError& e) {
+            if (isOverflow(e))
+                *overflowed = code.trimmed();
+            throw;
+        }
+    }
+    return sums;
+}
+
 void storeMonth(engine::Database db, int month) {
     Cinformation status(db);
     status.setMonth(QString::number(month));
@@ -57,9 +114,17 @@ struct Account {
 
 }  // namespace
 
-PostResult Post(engine::Database db, const PeriodContext& ctx) {
-    const QStringList columns = PeriodColumns(ctx.period);
+PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflowed) {
     engine::Transaction t(db);
+    if (const auto refused = refusalOf<PostResult>(checkPeriod(db, ctx)))
+        return *refused;
+    const QStringList columns = PeriodColumns(ctx.period);
+    QString overflowCode;
+    const auto overflow = [&](const QString& code) {
+        if (overflowed)
+            *overflowed = code;
+        return PostResult::Overflow;
+    };
     qint64 first = 0, last = 0, count = 0;
     {
         auto rs = db.openRecordset(QStringLiteral("select min(pz_id) as lo, max(pz_id) as hi, count(*) as n from jzpz "
@@ -89,37 +154,57 @@ PostResult Post(engine::Database db, const PeriodContext& ctx) {
     }
     // Each account takes the sum of the lines it matches; the balance rule makes that the same as
     // adding the lines one by one.
-    {
-        auto rs = db.openRecordset(QStringLiteral("select km_id, sum(jf_je) as d, sum(df_je) as c from pzmx "
-                                                  "where pz_id between ? and ? group by km_id"),
-                                   {first, last});
-        for (; !rs.eof(); rs.moveNext()) {
-            const Money d = rs.money(QStringLiteral("d")), c = rs.money(QStringLiteral("c"));
-            for (const QString& code : LeadingCodes(rs.text(QStringLiteral("km_id")))) {
-                for (auto it = byCode.constFind(code); it != byCode.cend() && it.key() == code; ++it) {
-                    Account& a = accounts[size_t(it.value())];
-                    a.debit += d;
-                    a.credit += c;
-                    a.touched = true;
+    std::vector<LineSums> sums;
+    try {
+        sums = lineSums(db, first, last, &overflowCode);
+    } catch (const NumberedError& e) {
+        if (isOverflow(e))
+            return overflow(overflowCode);
+        throw;
+    }
+    for (const LineSums& line : sums) {
+        for (const QString& code : LeadingCodes(line.code)) {
+            for (auto it = byCode.constFind(code); it != byCode.cend() && it.key() == code; ++it) {
+                Account& a = accounts[size_t(it.value())];
+                try {
+                    a.debit += line.debit;
+                    a.credit += line.credit;
+                } catch (const NumberedError& e) {
+                    if (isOverflow(e))
+                        return overflow(code);
+                    throw;
                 }
+                a.touched = true;
             }
         }
     }
+    // Every figure is worked out before the first is written, so an overflow writes nothing.
+    std::vector<std::pair<const Account*, PeriodFigures>> changed;
     for (const Account& a : accounts) {
         if (!a.touched)
             continue;
-        const PeriodFigures after = Posted(a.figures, a.debit, a.credit);
-        if (after != a.figures)
-            WritePeriodFigures(db, a.code, ctx.period, after);
+        try {
+            const PeriodFigures after = Posted(a.figures, a.debit, a.credit);
+            if (after != a.figures)
+                changed.emplace_back(&a, after);
+        } catch (const NumberedError& e) {
+            if (isOverflow(e))
+                return overflow(a.code.trimmed());
+            throw;
+        }
     }
+    for (const auto& [a, after] : changed)
+        WritePeriodFigures(db, a->code, ctx.period, after);
     t.commit();
     return PostResult::Posted;
 }
 
 CloseResult Close(engine::Database db, const PeriodContext& ctx) {
+    engine::Transaction t(db);
+    if (const auto refused = refusalOf<CloseResult>(checkPeriod(db, ctx)))
+        return *refused;
     if (ctx.period == kLastPeriod)
         return CloseResult::LastPeriod;
-    engine::Transaction t(db);
     if (anyVoucher(db, kUnposted, ctx))
         return CloseResult::UnpostedExist;
     db.execute(QStringLiteral("update kmmx set %1").arg(assignments(ctx.period + 1, ctx.period, {2, 3, 4, 5})));
@@ -131,11 +216,13 @@ CloseResult Close(engine::Database db, const PeriodContext& ctx) {
 UnpostResult Unpost(engine::Database db, const PeriodContext& ctx) {
     if (!Rights::CanReverse(ctx.role))
         return UnpostResult::NotAdministrator;
+    engine::Transaction t(db);
+    if (const auto refused = refusalOf<UnpostResult>(checkPeriod(db, ctx)))
+        return *refused;
     // Period m − 1 holds what closing handed over; for January the opening of the year, and for
     // a later first period the opening entered there.
     const QString reset = assignments(ctx.period, -1, {0, 1}) + QStringLiteral(", ") +
                           assignments(ctx.period, ctx.period - 1, {2, 3, 4, 5});
-    engine::Transaction t(db);
     if (!anyVoucher(db, kPosted + QStringLiteral(" and ") + kAudited, ctx))
         return UnpostResult::NothingPosted;
     db.execute(QStringLiteral("update jzpz set pz_jz = ' ' where %1 and %2 and %3").arg(kInPeriod, kPosted, kAudited),
@@ -148,10 +235,12 @@ UnpostResult Unpost(engine::Database db, const PeriodContext& ctx) {
 UncloseResult Unclose(engine::Database db, const PeriodContext& ctx) {
     if (!Rights::CanReverse(ctx.role))
         return UncloseResult::NotAdministrator;
-    if (ctx.period <= ctx.firstPeriod)
+    engine::Transaction t(db);
+    if (const auto refused = refusalOf<UncloseResult>(checkPeriod(db, ctx)))
+        return *refused;
+    if (ctx.period <= ReadAccountSet(db).set.firstPeriod)
         return UncloseResult::BeforeFirstPeriod;
     const QString clear = assignments(ctx.period, -1, {2, 3, 4, 5});
-    engine::Transaction t(db);
     if (anyVoucher(db, kPosted, ctx))
         return UncloseResult::PostedExist;
     db.execute(QStringLiteral("update kmmx set %1").arg(clear));
@@ -165,6 +254,9 @@ QString MessageOf(PostResult r) {
     case PostResult::Posted: return QStringLiteral("过帐完成！");
     case PostResult::NothingToPost: return QStringLiteral("当期无已审核未过帐数据，不能过帐！");
     case PostResult::NotContiguous: return QStringLiteral("本期凭证号码不连续，请核对！");
+    case PostResult::BadPeriod: return kPeriodOutOfRange;
+    case PostResult::PeriodMoved: return kPeriodMoved;
+    case PostResult::Overflow: return OverflowMessage(QString());
     }
     return {};
 }
@@ -175,6 +267,8 @@ QString MessageOf(CloseResult r) {
     case CloseResult::LastPeriod:
         return QStringLiteral("当所有本年度凭证均已输入后，通过过帐操作即可自动产生年终帐务数据，不需要进行结帐操作！");
     case CloseResult::UnpostedExist: return QStringLiteral("当期有未过帐凭证，不能结帐！");
+    case CloseResult::BadPeriod: return kPeriodOutOfRange;
+    case CloseResult::PeriodMoved: return kPeriodMoved;
     }
     return {};
 }
@@ -184,6 +278,8 @@ QString MessageOf(UnpostResult r) {
     case UnpostResult::Unposted: return QStringLiteral("反过帐完成！");
     case UnpostResult::NotAdministrator: return Rights::kReverseRefused;
     case UnpostResult::NothingPosted: return QStringLiteral("当期无已过帐数据，不能反过帐！");
+    case UnpostResult::BadPeriod: return kPeriodOutOfRange;
+    case UnpostResult::PeriodMoved: return kPeriodMoved;
     }
     return {};
 }
@@ -194,8 +290,15 @@ QString MessageOf(UncloseResult r) {
     case UncloseResult::NotAdministrator: return Rights::kReverseRefused;
     case UncloseResult::BeforeFirstPeriod: return QStringLiteral("不能反结帐到启用会计期间之前！");
     case UncloseResult::PostedExist: return QStringLiteral("当期有已过帐凭证，不能反结帐！");
+    case UncloseResult::BadPeriod: return kPeriodOutOfRange;
+    case UncloseResult::PeriodMoved: return kPeriodMoved;
     }
     return {};
+}
+
+QString OverflowMessage(const QString& accountCode) {
+    const QString which = accountCode.isEmpty() ? QStringLiteral("有科目") : QStringLiteral("科目 %1 ").arg(accountCode);
+    return which + QStringLiteral("的发生额或余额将超出金额范围，不能过帐！");
 }
 
 }  // namespace vouchers

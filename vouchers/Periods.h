@@ -2,6 +2,7 @@
 // Period processing: posting, closing, reverse posting and reverse closing. Each run is one
 // transaction, applied whole or not at all; the caller moves gMonth only after a run that says so.
 // Nothing here shows a message or reads the program's global state.
+#include "app/AccountSet.h"
 #include "platform/engine/Engine.h"
 
 #include <QString>
@@ -15,24 +16,43 @@ struct PeriodContext {
     int firstPeriod = 0;  // gStartMonth, 1..12
     QString userName;
     QString role;
+
+    static PeriodContext Of(const AccountSet& books, const QString& userName, const QString& role) {
+        return {books.year, books.period, books.firstPeriod, userName, role};
+    }
 };
+
+// Every run first checks, inside its transaction, that ctx names the books as they are stored:
+// a period outside 1..12 is refused, and so is a year or period that differs from Status (another
+// program moved the books on since this one read them). Either way nothing is written.
+inline const QString kPeriodOutOfRange = QStringLiteral("会计期间必须在1至12之间！");
+inline const QString kPeriodMoved = QStringLiteral("帐套的会计期间已经改变，请重新登录！");
 
 // --- posting --------------------------------------------------------------------------------------
 enum class PostResult {
     Posted,         // "过帐完成！"
     NothingToPost,  // "当期无已审核未过帐数据，不能过帐！"
     NotContiguous,  // "本期凭证号码不连续，请核对！"
+    BadPeriod,      // kPeriodOutOfRange
+    PeriodMoved,    // kPeriodMoved
+    Overflow,       // a figure would leave the money range: OverflowMessage names the account
 };
 // Marks the audited, unposted vouchers dated in ctx.period of ctx.year as posted by ctx.userName
 // and adds their lines to each line's account and every ancestor: the period's turnovers, the
 // year-to-date turnovers and the balance pair, exactly as posting line by line would.
-PostResult Post(engine::Database db, const PeriodContext& ctx);
+// Overflow when a figure of some account would leave the money range; `overflowed`, when given,
+// then receives that account's code, and nothing is written.
+PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflowed = nullptr);
+// "科目 <code> 的发生额或余额将超出金额范围，不能过帐！"
+QString OverflowMessage(const QString& accountCode);
 
 // --- closing --------------------------------------------------------------------------------------
 enum class CloseResult {
     Closed,         // "结帐完成！"; the new current period is ctx.period + 1
     LastPeriod,     // period 12: "当所有本年度凭证均已输入后，通过过帐操作即可自动产生年终帐务数据，不需要进行结帐操作！"
     UnpostedExist,  // "当期有未过帐凭证，不能结帐！"
+    BadPeriod,      // kPeriodOutOfRange
+    PeriodMoved,    // kPeriodMoved
 };
 // Copies period m's figures into period m + 1 and moves Status.Month to m + 1.
 CloseResult Close(engine::Database db, const PeriodContext& ctx);
@@ -42,6 +62,8 @@ enum class UnpostResult {
     Unposted,         // "反过帐完成！"
     NotAdministrator, // "只有系统管理人员才能使用本功能！" (information)
     NothingPosted,    // "当期无已过帐数据，不能反过帐！"
+    BadPeriod,        // kPeriodOutOfRange
+    PeriodMoved,      // kPeriodMoved
 };
 // Returns the posted vouchers of ctx.period to audited and resets the period's figures from
 // period m − 1 (period 00 for January).
@@ -53,8 +75,10 @@ enum class UncloseResult {
     NotAdministrator,   // "只有系统管理人员才能使用本功能！" (information)
     BeforeFirstPeriod,  // "不能反结帐到启用会计期间之前！"
     PostedExist,        // "当期有已过帐凭证，不能反结帐！"
+    BadPeriod,          // kPeriodOutOfRange
+    PeriodMoved,        // kPeriodMoved
 };
-// Moves Status.Month back to m − 1.
+// Moves Status.Month back to m − 1. The first period is the one stored, not ctx's.
 UncloseResult Unclose(engine::Database db, const PeriodContext& ctx);
 
 // The texts of the results, beside them.

@@ -73,13 +73,23 @@ bool sameContent(const Voucher& stored, const Voucher& shown) {
            sameLines(stored.lines, shown.lines);
 }
 
+bool periodStands(engine::Database db, const Context& ctx);
+
 SaveResult checkAll(engine::Database db, const Context& ctx, const Voucher& v) {
+    if (!periodStands(db, ctx))
+        return SaveResult::PeriodMoved;
     const SaveResult content = checkContent(v, [&](const QString& code) { return isDetailAccount(db, code); });
     if (content != SaveResult::Stored)
         return content;
     if (!IsDateAllowed(db, ctx, v.id, v.date))
         return SaveResult::DateNotAllowed;
     return SaveResult::Stored;
+}
+
+// Whether the books still stand in ctx's year and period: another program may have closed it.
+bool periodStands(engine::Database db, const Context& ctx) {
+    const AccountSetRead stored = ReadAccountSet(db);
+    return stored.ok() && stored.set.year == ctx.year && stored.set.period == ctx.period;
 }
 
 }  // namespace
@@ -239,6 +249,8 @@ BatchStore StoreNewVouchers(engine::Database db, const Context& ctx, const QList
     if (!Rights::CanStartVoucher(ctx.role))
         return {SaveResult::NothingToStore, 0};
     engine::Transaction t(db);
+    if (!periodStands(db, ctx))
+        return {SaveResult::PeriodMoved, 0};
     QSet<QString> details;
     for (auto rs = db.openRecordset(QStringLiteral("select km_id from kmmx where km_mx = True")); !rs.eof(); rs.moveNext())
         details.insert(rs.text(QStringLiteral("km_id")));

@@ -2,6 +2,7 @@
 // A voucher (凭证): its header and lines as stored in jzpz and pzmx, its states, the line, balance
 // and date rules, and its store and audit. The entry window shows a Voucher and maps the results
 // below to its messages; nothing here shows a message or reads the program's global state.
+#include "app/AccountSet.h"
 #include "platform/engine/Engine.h"
 
 #include <QDate>
@@ -38,6 +39,10 @@ struct Context {
     int period = 0;  // gMonth, the current open period 1..12
     QString userName;
     QString role;
+
+    static Context Of(const AccountSet& books, const QString& userName, const QString& role) {
+        return {books.year, books.period, userName, role};
+    }
 };
 
 // The blank text value: the stored form of an empty auditor, poster or summary.
@@ -89,6 +94,7 @@ enum class SaveResult {
                      // that is no detail account's
     Unbalanced,      // "借贷方金额不平衡，不能保存！" (information)
     DateNotAllowed,  // kDateNotAllowed
+    PeriodMoved,     // the stored year or period is no longer ctx's: kPeriodMoved (Periods.h)
 };
 inline const QString kIncompleteLine = QStringLiteral("科目或金额栏为空，请删除相应空栏或录入相应数据。");
 inline const QString kUnbalanced = QStringLiteral("借贷方金额不平衡，不能保存！");
@@ -102,7 +108,8 @@ inline const QString kUnbalanced = QStringLiteral("借贷方金额不平衡，�
 // anything else is NothingToStore: a voucher without lines, a new one from an operator who may not
 // start vouchers, a number that is neither stored nor next, a rewrite that changes nothing.
 // A new voucher's maker is ctx.userName; the attachment count is kept within 0..100.
-// The checks (lines, balance, date) run before anything is written, for what would be written.
+// The checks (lines, balance, date) run before anything is written, for what would be written;
+// the date rule takes its period from Status as stored, which must still be ctx's.
 SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& shown);
 
 enum class AuditVerdict { Ok, NotAuditor, AlreadyAudited, MakerCannotAudit };

@@ -22,14 +22,12 @@ frmBalance::frmBalance(QWidget* parent)
 void frmBalance::CloseMonth() {
     using vouchers::CloseResult;
     CloseResult result{};
-    int next = 0;
     if (!Execute([&](engine::Database db, const vouchers::PeriodContext& ctx) {
             result = vouchers::Close(db, ctx);
-            next = ctx.period + 1;
         }))
         return;
-    if (result == CloseResult::Closed)
-        PeriodMoved(next);
+    if (result == CloseResult::Closed || result == CloseResult::PeriodMoved)
+        FollowBooks();
     forms::msgBox(vouchers::MessageOf(result),
                   result == CloseResult::LastPeriod ? forms::Icon::None : forms::Icon::Information);
 }

@@ -12,6 +12,7 @@
 #include "platform/forms/Twips.h"
 #include "users/Rights.h"
 #include "vouchers/EntryRules.h"
+#include "vouchers/Periods.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -466,14 +467,7 @@ QLabel* frmEntry::label(const QString& name) const {
 // --- the books -----------------------------------------------------------------------------------
 
 vouchers::Context frmEntry::context() const {
-    vouchers::Context ctx;
-    const double year = Val(modMain::gYear);
-    const double period = Val(modMain::gMonth);
-    ctx.year = std::isfinite(year) && std::abs(year) < 1e6 ? int(std::lround(year)) : 0;
-    ctx.period = std::isfinite(period) && std::abs(period) < 100 ? int(std::lround(period)) : 0;
-    ctx.userName = modMain::gUserName.trimmed();
-    ctx.role = modMain::gUserLevel;
-    return ctx;
+    return vouchers::Context::Of(modMain::gAccountSet, modMain::gUserName.trimmed(), modMain::gUserLevel);
 }
 
 template <typename F>
@@ -839,6 +833,10 @@ void frmEntry::SaveVoucher() {
         return;
     case vouchers::SaveResult::DateNotAllowed:
         forms::msgBox(vouchers::kDateNotAllowed, forms::Icon::Information);
+        return;
+    case vouchers::SaveResult::PeriodMoved:
+        withBooks([](engine::Database db) { modMain::FollowStoredAccountSet(db); });
+        forms::msgBox(vouchers::kPeriodMoved, forms::Icon::Warning);
         return;
     }
 }

@@ -23,8 +23,13 @@ frmKeep::frmKeep(QWidget* parent)
 void frmKeep::PostVouchers() {
     using vouchers::PostResult;
     PostResult result{};
-    if (!Execute([&](engine::Database db, const vouchers::PeriodContext& ctx) { result = vouchers::Post(db, ctx); }))
+    QString overflowed;
+    if (!Execute([&](engine::Database db, const vouchers::PeriodContext& ctx) {
+            result = vouchers::Post(db, ctx, &overflowed);
+        }))
         return;
-    forms::msgBox(vouchers::MessageOf(result),
+    if (result == PostResult::PeriodMoved)
+        FollowBooks();
+    forms::msgBox(result == PostResult::Overflow ? vouchers::OverflowMessage(overflowed) : vouchers::MessageOf(result),
                   result == PostResult::Posted ? forms::Icon::Information : forms::Icon::None);
 }

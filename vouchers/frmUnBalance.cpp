@@ -19,14 +19,12 @@ frmUnBalance::frmUnBalance(QWidget* parent)
 void frmUnBalance::ReopenMonth() {
     using vouchers::UncloseResult;
     UncloseResult result{};
-    int previous = 0;
     if (!Execute([&](engine::Database db, const vouchers::PeriodContext& ctx) {
             result = vouchers::Unclose(db, ctx);
-            previous = ctx.period - 1;
         }))
         return;
-    if (result == UncloseResult::Unclosed)
-        PeriodMoved(previous);
+    if (result == UncloseResult::Unclosed || result == UncloseResult::PeriodMoved)
+        FollowBooks();
     forms::msgBox(vouchers::MessageOf(result),
                   result == UncloseResult::BeforeFirstPeriod ? forms::Icon::None : forms::Icon::Information);
 }

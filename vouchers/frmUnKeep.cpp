@@ -21,6 +21,8 @@ void frmUnKeep::UnpostVouchers() {
     UnpostResult result{};
     if (!Execute([&](engine::Database db, const vouchers::PeriodContext& ctx) { result = vouchers::Unpost(db, ctx); }))
         return;
+    if (result == UnpostResult::PeriodMoved)
+        FollowBooks();
     forms::msgBox(vouchers::MessageOf(result),
                   result == UnpostResult::NothingPosted ? forms::Icon::None : forms::Icon::Information);
 }

@@ -33,15 +33,17 @@ const QColor kYellow(255, 255, 0);
 class InitDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::gStartMonth = QStringLiteral("4");
+        firstPeriod(4);
         forms::setLogicalDpiOverride(96);
     }
     void TearDown() override {
         delete window.data();
         modMain::ReleaseDatabase();
-        modMain::gStartMonth.clear();
+        modMain::SetAccountSet({});
         forms::setLogicalDpiOverride(0);
     }
+    // The account set as the wizard's first step leaves it: not yet enabled.
+    static void firstPeriod(int period) { modMain::SetAccountSet({2024, period, period, false, QString()}); }
     frmInitData* open() {
         window = new frmInitData;
         window->show();
@@ -134,7 +136,7 @@ TEST_F(InitDataTest, OpensOnTheEntryViewOfEveryAccount) {
 }
 
 TEST_F(InitDataTest, JanuaryHidesTheYearToDateColumns) {
-    modMain::gStartMonth = QStringLiteral("1");
+    firstPeriod(1);
     open();
     EXPECT_EQ(grid()->colWidth(kYtdDebit), 0);
     EXPECT_EQ(grid()->colWidth(kYtdCredit), 0);
@@ -156,17 +158,17 @@ TEST_F(InitDataTest, AWindowThatCannotOpenTheBooksSaysSoAndCloses) {
     const struct {
         const char* name;
         QString dbName;
-        QString startMonth;
+        int startMonth;
         QString message;
     } cases[] = {
-        {"missing books", folder.file("missing.mdb"), "4", "Error in application:Error opening the database. "},
-        {"no first period", folder.dbPath(), "", "Error in application:The first period 0 is not between 1 and 12."},
+        {"missing books", folder.file("missing.mdb"), 4, "Error in application:Error opening the database. "},
+        {"no first period", folder.dbPath(), 0, "Error in application:The first period 0 is not between 1 and 12."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.messages.clear();
         modMain::gDbName = c.dbName;
-        modMain::gStartMonth = c.startMonth;
+        firstPeriod(c.startMonth);
         QPointer<frmInitData> w = new frmInitData;
         EXPECT_FALSE(w->isLoaded());
         w->show();

@@ -68,7 +68,7 @@ protected:
         delete window.data();
         main.reset();
         modMain::gMainForm = nullptr;
-        modMain::gIniInfo = false;
+        modMain::SetAccountSet({});
         modMain::gUserLevel.clear();
     }
     frmInit* open() {
@@ -155,7 +155,8 @@ TEST_F(InitWindowTest, CancelChangesNothing) {
 }
 
 TEST_F(InitWindowTest, TheAdministratorWipesTheBooksHidesTheMenusAndGetsTheWizard) {
-    const QString year = modMain::gYear = "2024";
+    modMain::SetAccountSet({2024, 3, 1, true, QString()});
+    const QString year = modMain::gYear;
     open()->cmdInit_Click(0);
 
     EXPECT_TRUE(gone());

@@ -83,7 +83,7 @@ protected:
         main = std::make_unique<frmMain>();
         modMain::gMainForm = main.get();
         main->HideMenu();
-        modMain::gIniInfo = false;
+        modMain::SetAccountSet({});
         ChartStandIn::opened = 0;
         ChartStandIn::wasModal = false;
         ChartStandIn::connectionHeld = true;
@@ -104,7 +104,7 @@ protected:
         modMain::gMainForm = nullptr;
         for (QString* s : {&modMain::gYear, &modMain::gMonth, &modMain::gStartMonth, &modMain::gCompany})
             s->clear();
-        modMain::gIniInfo = false;
+        modMain::SetAccountSet({});
     }
     frmWizard* open() {
         wizard = qobject_cast<frmWizard*>(WindowRegistry::Get("frmWizard"));

@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         loginFactory = nullptr;
-        modMain::gIniInfo = false;
+        modMain::SetAccountSet({});
         modMain::gYear.clear();
         modMain::gMonth.clear();
     }
@@ -100,12 +100,7 @@ protected:
                 modMain::gLoggedIn = succeed;
                 if (succeed) {
                     modMain::NewDatabase().setDbName(modMain::gDbName);
-                    {
-                        Cinformation info(modMain::SharedDb());
-                        modMain::gIniInfo = info.IniInfo();
-                        modMain::gYear = info.Year();
-                        modMain::gMonth = info.Month();
-                    }
+                    modMain::SetAccountSet(ReadAccountSet(modMain::SharedDb()).set);
                     modMain::ReleaseDatabase();
                 }
                 static_cast<QDialog*>(w)->done(succeed ? QDialog::Accepted : QDialog::Rejected);
@@ -324,9 +319,7 @@ TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
         info.setMonth("5");
     });
     QFile::copy(folder.dbPath(), QDir(enabled.path()).filePath("samples.mdb"));
-    modMain::gIniInfo = true;
-    modMain::gYear = "2000";
-    modMain::gMonth = "5";
+    modMain::SetAccountSet({2000, 5, 1, true, QString()});
     main.SetPanelText("month", "2000年5期");
     answerLogin(true);
 

@@ -269,19 +269,19 @@ TEST_F(DetailLedgerWindowTest, TheCaptionNamesTheAccountWhoseLinesAreShown) {
 TEST_F(DetailLedgerWindowTest, RefusalsKeepTheDialogOpen) {
     marchOfCash();
     struct Case {
-        const char* startMonth;
+        int startMonth;
         int period;
         const char* code;
         QString message;
     };
     const Case cases[] = {
-        {"3", 2, "101", QStringLiteral("不能查询启用之前会计期间的数据！")},
-        {"1", 2, "101", QStringLiteral("相应明细帐数据为空！")},  // nothing in February
-        {"1", 3, "104", QStringLiteral("相应明细帐数据为空！")},  // nothing on the account
+        {3, 2, "101", QStringLiteral("不能查询启用之前会计期间的数据！")},
+        {1, 2, "101", QStringLiteral("相应明细帐数据为空！")},  // nothing in February
+        {1, 3, "104", QStringLiteral("相应明细帐数据为空！")},  // nothing on the account
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        modMain::gStartMonth = QString::fromLatin1(c.startMonth);
+        modMain::SetAccountSet({2024, 3, c.startMonth, true, QString()});
         openDialog();
         pick(0, QString::fromLatin1(c.code));
         run(c.period);

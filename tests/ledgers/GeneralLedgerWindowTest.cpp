@@ -107,21 +107,21 @@ TEST_F(GeneralLedgerWindowTest, RefusalsLeaveTheWorkTableAndKeepTheDialogOpen) {
     threeAccounts();
     sql("insert into zzcx (km_id, zy) values ('999', 'earlier')");
     struct Case {
-        const char* startMonth;
-        const char* monthAtRun;  // the current period when OK is pressed
+        int startMonth;
+        int monthAtRun;  // the current period when OK is pressed
         int period;
         QString message;
     };
     const Case cases[] = {
-        {"3", "3", 2, kBeforeStart},
-        {"2", "3", 1, kBeforeStart},
-        {"1", "2", 3, kNotClosed},  // the current period moved back while the dialog was open
+        {3, 3, 2, kBeforeStart},
+        {2, 3, 1, kBeforeStart},
+        {1, 2, 3, kNotClosed},  // the current period moved back while the dialog was open
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
-        modMain::gStartMonth = QString::fromLatin1(c.startMonth);
+        modMain::SetAccountSet({2024, 3, c.startMonth, true, QString()});
         openDialog();
-        modMain::gMonth = QString::fromLatin1(c.monthAtRun);
+        modMain::SetAccountSet({2024, c.monthAtRun, c.startMonth, true, QString()});
         query(c.period, 6);
         EXPECT_EQ(shown(), (QList<Shown>{{c.message, Icon::Information}}));
         EXPECT_FALSE(dialog.isNull());
@@ -129,7 +129,7 @@ TEST_F(GeneralLedgerWindowTest, RefusalsLeaveTheWorkTableAndKeepTheDialogOpen) {
         EXPECT_EQ(workTable(), QStringList{"999|earlier"});
         EXPECT_EQ(ledger(), nullptr);
         delete dialog.data();
-        modMain::gMonth = QStringLiteral("3");
+        modMain::SetAccountSet({2024, 3, 1, true, QString()});
     }
 }
 

@@ -43,10 +43,7 @@ class LedgerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sql("update Status set Year = '2024', Month = '3', StartMonth = '1', IniInfo = 1");
-        modMain::gYear = QStringLiteral("2024");
-        modMain::gMonth = QStringLiteral("3");
-        modMain::gStartMonth = QStringLiteral("1");
-        modMain::gIniInfo = true;
+        modMain::SetAccountSet({2024, 3, 1, true, QString()});
         RegisterLedgerWindows();
         main = std::make_unique<frmMain>();
         modMain::gMainForm = main.get();
@@ -58,9 +55,7 @@ protected:
         main.reset();
         modMain::ReleaseDatabase();
         modMain::gMainForm = nullptr;
-        modMain::gIniInfo = false;
-        for (QString* s : {&modMain::gYear, &modMain::gMonth, &modMain::gStartMonth})
-            s->clear();
+        modMain::SetAccountSet({});
         QApplication::processEvents();
     }
 

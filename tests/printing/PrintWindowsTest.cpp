@@ -283,8 +283,7 @@ class VoucherPrintTest : public PrintWindowsTest {
 protected:
     void SetUp() override {
         PrintWindowsTest::SetUp();
-        modMain::gYear = QStringLiteral("2024");
-        modMain::gMonth = QStringLiteral("1");
+        modMain::SetAccountSet({2024, 1, 1, true, QStringLiteral("北方商行")});
         modMain::gUserLevel = Rights::kVoucherMaker;
         entry = new frmEntry;
         entry->show();

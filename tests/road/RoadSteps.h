@@ -41,7 +41,7 @@ inline QList<QWidget*> shownChildren(frmMain* main) {
 // The program's state as a fresh process has it.
 inline void resetState() {
     using namespace modMain;
-    gIniInfo = false;
+    SetAccountSet({});
     gLoggedIn = false;
     for (QString* s : {&gDbName, &gYear, &gMonth, &gStartMonth, &gUserID, &gUserName, &gUserLevel, &gUserPassWord,
                        &gCompany})

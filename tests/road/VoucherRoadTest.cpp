@@ -70,10 +70,7 @@ protected:
             Wizard::EnableAccountSet(db);
             return 0;
         });
-        modMain::gYear = QString::number(today.year());
-        modMain::gMonth = QString::number(today.month());
-        modMain::gStartMonth = modMain::gMonth;
-        modMain::gIniInfo = true;
+        modMain::SetAccountSet({today.year(), today.month(), today.month(), true, QStringLiteral("城关中学")});
         main = std::make_unique<frmMain>();
         modMain::gMainForm = main.get();
         main->show();
@@ -91,7 +88,7 @@ protected:
     }
     static void resetState() {
         using namespace modMain;
-        gIniInfo = false;
+        SetAccountSet({});
         gLoggedIn = false;
         for (QString* s : {&gYear, &gMonth, &gStartMonth, &gUserName, &gUserLevel})
             s->clear();

@@ -32,7 +32,7 @@ const QString kWrongPassword = QStringLiteral(" 对不起，密码错误，请�
 
 void resetOperatorState() {
     using namespace modMain;
-    gIniInfo = false;
+    SetAccountSet({});
     gLoggedIn = false;
     for (QString* s : {&gYear, &gMonth, &gStartMonth, &gUserID, &gUserName, &gUserLevel, &gUserPassWord, &gCompany})
         s->clear();
@@ -174,7 +174,7 @@ TEST_F(LoginTest, SuccessSetsTheOperatorStateWithTheStoredValueNeverTheTypedText
     EXPECT_NE(gUserPassWord, "Secret");
     EXPECT_FALSE(gUserID.isEmpty());
     EXPECT_TRUE(gIniInfo);
-    EXPECT_EQ(gYear, " 2000");  // as stored; the status bar trims it
+    EXPECT_EQ(gYear, "2000");  // from the typed record, whatever blanks were stored around it
     EXPECT_EQ(gMonth, "5");
     EXPECT_EQ(gStartMonth, "3");
     EXPECT_EQ(gCompany, "东城站");
@@ -183,6 +183,46 @@ TEST_F(LoginTest, SuccessSetsTheOperatorStateWithTheStoredValueNeverTheTypedText
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull());  // closed and discarded
     EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+// Status values out of range never reach a command: the login itself refuses them.
+TEST_F(LoginTest, AnEnabledSetWhoseStatusIsOutOfRangeIsRefused) {
+    const struct {
+        const char* year;
+        const char* month;
+        const char* startMonth;
+        const char* fault;
+    } cases[] = {
+        {"2024", "-1", "1", "帐套的当前会计期间不在1至12之间。"},
+        {"2024", "0", "1", "帐套的当前会计期间不在1至12之间。"},
+        {"2024", "13", "1", "帐套的当前会计期间不在1至12之间。"},
+        {"2024", "5", "", "帐套的启用会计期间不在1至12之间。"},
+        {"24", "5", "1", "帐套的会计年度不是四位数的年份。"},
+        {"abcd", "5", "1", "帐套的会计年度不是四位数的年份。"},
+        {"2024", "3", "5", "帐套的当前会计期间早于启用会计期间。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.month);
+        exec("update Status set Year = ?, Month = ?, StartMonth = ?, IniInfo = 1",
+             {QString::fromLatin1(c.year), QString::fromLatin1(c.month), QString::fromLatin1(c.startMonth)});
+        messages.messages.clear();
+        run([this](frmLogin* d) {
+            logIn(d, "何文涛", "");
+            EXPECT_TRUE(d->isVisible());
+        });
+        EXPECT_EQ(messages.texts(), QStringList{kBadStatus + QString::fromUtf8(c.fault)});
+        EXPECT_FALSE(modMain::gLoggedIn);
+        EXPECT_FALSE(modMain::gIniInfo);
+        EXPECT_EQ(modMain::gMonth, "");
+    }
+    // The supplied set, not yet enabled, with nothing stored: the wizard follows the login.
+    exec("update Status set Year = '', Month = '', StartMonth = '', IniInfo = 0");
+    messages.messages.clear();
+    run([this](frmLogin* d) { logIn(d, "何文涛", ""); });
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(modMain::gLoggedIn);
+    EXPECT_FALSE(modMain::gAccountSet.enabled);
+    EXPECT_EQ(modMain::gAccountSet.period, 0);
 }
 
 TEST_F(LoginTest, PasswordKeptAsTextMatchesItsProperCaseAndEmptyMatchesEmpty) {

@@ -43,8 +43,8 @@ struct StoredLine {
 class EntryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::gYear = QStringLiteral("2024");
-        modMain::gMonth = QStringLiteral("1");
+        sql("update Status set Year = '2024', Month = '1', StartMonth = '1', IniInfo = 1");
+        modMain::SetAccountSet({2024, 1, 1, true, QString()});
         login(kMaker, Rights::kVoucherMaker);
     }
     void TearDown() override {

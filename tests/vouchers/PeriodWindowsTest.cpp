@@ -81,10 +81,7 @@ class PeriodWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sql("update Status set Year = '2024', Month = '3', StartMonth = '1', Company = '学校', IniInfo = 1");
-        modMain::gYear = QStringLiteral("2024");
-        modMain::gMonth = QStringLiteral("3");
-        modMain::gStartMonth = QStringLiteral("1");
-        modMain::gIniInfo = true;
+        modMain::SetAccountSet({2024, 3, 1, true, QStringLiteral("学校")});
         modMain::gUserName = kOperator;
         modMain::gUserLevel = Rights::kAdministrator;
         main = std::make_unique<frmMain>();
@@ -96,7 +93,7 @@ protected:
         main.reset();
         modMain::ReleaseDatabase();
         modMain::gMainForm = nullptr;
-        modMain::gIniInfo = false;
+        modMain::SetAccountSet({});
         for (QString* s : {&modMain::gYear, &modMain::gMonth, &modMain::gStartMonth, &modMain::gUserName,
                            &modMain::gUserLevel})
             s->clear();
@@ -224,8 +221,7 @@ TEST_F(PeriodWindowsTest, EachWindowShowsItsTextsInFullAndHoldsItsConnectionWhil
 }
 
 TEST_F(PeriodWindowsTest, PostingAndClosingShowTheYearAndPeriodOfTheStateInLockedBoxes) {
-    modMain::gYear = QStringLiteral("2025");
-    modMain::gMonth = QStringLiteral("7");
+    modMain::SetAccountSet({2025, 7, 1, true, QStringLiteral("学校")});
     for (int which = 0; which < 2; ++which) {
         if (which == 0)
             open<frmKeep>();
@@ -373,9 +369,39 @@ TEST_F(PeriodWindowsTest, ClosingMovesThePeriodInTheBooksTheStateTheBoxAndTheMai
     EXPECT_TRUE(window->isVisible());
 }
 
+// Another program closed March meanwhile: each run writes nothing, says so, and the windows show
+// the period the books stand in.
+TEST_F(PeriodWindowsTest, ARunOnBooksThatAnotherProgramMovedOnShowsTheStoredPeriod) {
+    voucher(1, 3, kAuditor);
+    const auto runs = {0, 1, 2, 3};
+    for (int which : runs) {
+        SCOPED_TRACE(which);
+        sql("update Status set Month = '4'");
+        modMain::SetAccountSet({2024, 3, 1, true, QStringLiteral("学校")});
+        main->RefreshFromState();
+        switch (which) {
+        case 0: open<frmKeep>(); break;
+        case 1: open<frmBalance>(); break;
+        case 2: open<frmUnKeep>(); break;
+        default: open<frmUnBalance>(); break;
+        }
+        const auto before = everything();
+        recorder.messages.clear();
+        run();
+        ASSERT_EQ(recorder.texts(), QStringList{"帐套的会计期间已经改变，请重新登录！"});
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(modMain::gMonth, "4");
+        EXPECT_EQ(modMain::gAccountSet.period, 4);
+        if (which < 2)  // the reversals have no period boxes
+            EXPECT_EQ(box(1), "4");
+        EXPECT_EQ(panel(), "2024年4期");
+        delete window.data();
+    }
+}
+
 TEST_F(PeriodWindowsTest, ClosingPeriodTwelveIsRefusedWithoutAnIcon) {
     sql("update Status set Month = '12'");
-    modMain::gMonth = QStringLiteral("12");
+    modMain::SetAccountSet({2024, 12, 1, true, QStringLiteral("学校")});
     main->RefreshFromState();
     open<frmBalance>();
     const auto before = everything();

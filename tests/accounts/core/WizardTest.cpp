@@ -68,10 +68,7 @@ TEST(WizardStoreStart, StoresYearAndPeriodTrimmedInProperCaseAndDisablesTheSet) 
     books.db().execute("update Status set HyName = '教育'");
     const Wizard::StartResult result = Wizard::StoreStart(books.db(), "  corvath  night SCHOOL ", 1999, 5);
     EXPECT_EQ(result.verdict, StartVerdict::Stored);
-    EXPECT_EQ(result.stored.year, "1999");
-    EXPECT_EQ(result.stored.month, "5");
-    EXPECT_EQ(result.stored.startMonth, "5");
-    EXPECT_EQ(result.stored.company, "Corvath  Night School");
+    EXPECT_EQ(result.stored, (AccountSet{1999, 5, 5, false, QStringLiteral("Corvath  Night School")}));
     EXPECT_EQ(status(books.db()), (Status{"1999", "5", "5", "Corvath  Night School", "教育", false}));
 
     const QString forty = QString(40, QChar(u'账'));

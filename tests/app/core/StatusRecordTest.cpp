@@ -1,3 +1,4 @@
+#include "app/AccountSet.h"
 #include "app/Cinformation.h"
 #include "tests/support/Books.h"
 
@@ -17,4 +18,51 @@ TEST(StatusRecord, AFlagThatIsNotTrueOrFalseNeverEnablesTheAccountSet) {
     }
     Books books;
     EXPECT_TRUE(Cinformation(books.db()).IniInfo());
+}
+
+// The status texts as one typed record: what an enabled set must hold, and what a set that is not
+// yet enabled may hold.
+TEST(AccountSetRecord, RangesOfAnEnabledSetAndTheFormsOfOneNotYetEnabled) {
+    const struct {
+        const char* year;
+        const char* period;
+        const char* first;
+        bool enabled;
+        AccountSetFault fault;
+        AccountSet set;
+    } cases[] = {
+        {"2024", "3", "1", true, AccountSetFault::None, {2024, 3, 1, true, "U"}},
+        {" 2024 ", " 12", "12 ", true, AccountSetFault::None, {2024, 12, 12, true, "U"}},
+        {"2024", "-1", "1", true, AccountSetFault::BadPeriod, {2024, 0, 1, true, "U"}},
+        {"2024", "0", "1", true, AccountSetFault::BadPeriod, {2024, 0, 1, true, "U"}},
+        {"2024", "13", "1", true, AccountSetFault::BadPeriod, {2024, 0, 1, true, "U"}},
+        {"2024", "3.5", "1", true, AccountSetFault::BadPeriod, {2024, 0, 1, true, "U"}},
+        {"2024", "3", "0", true, AccountSetFault::BadFirstPeriod, {2024, 3, 0, true, "U"}},
+        {"2024", "3", "4", true, AccountSetFault::PeriodBeforeFirst, {2024, 3, 4, true, "U"}},
+        {"24", "3", "1", true, AccountSetFault::BadYear, {0, 3, 1, true, "U"}},
+        {"20245", "3", "1", true, AccountSetFault::BadYear, {0, 3, 1, true, "U"}},
+        {"", "", "", true, AccountSetFault::BadYear, {0, 0, 0, true, "U"}},
+        // The supplied set, and one whose wizard stored its first step, are valid before enabling.
+        {"", "", "", false, AccountSetFault::None, {0, 0, 0, false, "U"}},
+        {"2024", "5", "5", false, AccountSetFault::None, {2024, 5, 5, false, "U"}},
+        {"x", "-1", "99", false, AccountSetFault::None, {0, 0, 0, false, "U"}},
+    };
+    for (const auto& c : cases) {
+        const AccountSetRead read =
+            AccountSetOf(QString::fromLatin1(c.year), QString::fromLatin1(c.period), QString::fromLatin1(c.first),
+                         c.enabled, QStringLiteral("U"));
+        EXPECT_EQ(read.fault, c.fault) << c.year << "/" << c.period << "/" << c.first;
+        EXPECT_EQ(read.set, c.set) << c.year << "/" << c.period << "/" << c.first;
+    }
+}
+
+TEST(AccountSetRecord, ReadFromTheBooksNeedsExactlyOneStatusRow) {
+    Books books(2024, 3, 1);
+    EXPECT_EQ(ReadAccountSet(books.db()).set.period, 3);
+    EXPECT_TRUE(ReadAccountSet(books.db()).ok());
+    books.db().execute(QStringLiteral("insert into Status select * from Status"));
+    EXPECT_EQ(ReadAccountSet(books.db()).fault, AccountSetFault::SeveralStatusRows);
+    books.db().execute(QStringLiteral("delete from Status"));
+    EXPECT_EQ(ReadAccountSet(books.db()).fault, AccountSetFault::NoStatusRow);
+    EXPECT_FALSE(MessageOf(AccountSetFault::NoStatusRow).isEmpty());
 }

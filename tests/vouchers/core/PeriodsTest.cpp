@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -171,7 +172,7 @@ TEST(Posting, AddsToTheLinesAccountAndItsAncestorsOnly) {
 }
 
 TEST(Posting, SameAccountOnBothSidesAndRedInk) {
-    Books books;
+    Books books(2024, 3, 1);
     chart(books);
     books.figures("102", 3, {{}, {}, {}, {}, 10_yuan, {}});
     books.voucher(1, "2024-03-05", {{"102", 40_yuan}, {"102", {}, 40_yuan}}, Books::State::Audited)
@@ -502,7 +503,7 @@ TEST(ReversePosting, JanuaryStartsAgainFromTheOpeningOfTheYear) {
 // --- reverse closing ------------------------------------------------------------------------------
 
 TEST(ReverseClosing, ClearsTheCurrentPeriodAndGoesBackOne) {
-    Books books(2024, 6);
+    Books books(2024, 6, 1);
     chart(books);
     books.figures("102", 5, {1_yuan, 2_yuan, 3_yuan, 4_yuan, 5_yuan, {}})
         .figures("102", 6, {7_yuan, 8_yuan, 3_yuan, 4_yuan, 5_yuan, {}});
@@ -629,6 +630,139 @@ TEST(PeriodFailure, EveryRunIsWholeOrNothing) {
         posted(b);
         ASSERT_EQ(Close(b.db(), as(1)), CloseResult::Closed);
     };
-    expectWholeOrNothing("unclose", 2, closed,
+    expectWholeOrNothing("unclose", 1, closed,
                          [](engine::Database db) { ASSERT_EQ(Unclose(db, as(2)), UncloseResult::Unclosed); });
+}
+
+// --- the period a run is given against the books ------------------------------------------------
+
+namespace {
+
+// The four runs on books standing in `month`, each with the context it is given.
+struct PeriodRun {
+    const char* name;
+    std::function<int(engine::Database, const PeriodContext&)> go;
+    int periodMoved, badPeriod;
+};
+const PeriodRun kRuns[] = {
+    {"post", [](engine::Database db, const PeriodContext& c) { return int(Post(db, c)); }, int(PostResult::PeriodMoved),
+     int(PostResult::BadPeriod)},
+    {"close", [](engine::Database db, const PeriodContext& c) { return int(Close(db, c)); },
+     int(CloseResult::PeriodMoved), int(CloseResult::BadPeriod)},
+    {"unpost", [](engine::Database db, const PeriodContext& c) { return int(Unpost(db, c)); },
+     int(UnpostResult::PeriodMoved), int(UnpostResult::BadPeriod)},
+    {"unclose", [](engine::Database db, const PeriodContext& c) { return int(Unclose(db, c)); },
+     int(UncloseResult::PeriodMoved), int(UncloseResult::BadPeriod)},
+};
+
+// Books in March with the opening of the year, a posted February and audited March vouchers.
+void marchBooks(Books& books) {
+    chart(books);
+    books.opening("102", 80_yuan).opening("201", {}, 80_yuan);
+    books.figures("102", 2, {5_yuan, {}, 5_yuan, {}, 85_yuan, {}}).figures("201", 2, {{}, 5_yuan, {}, 5_yuan, {}, 85_yuan});
+    books.voucher(1, "2024-02-05", {{"102", 5_yuan}, {"201", {}, 5_yuan}}, Books::State::Posted)
+        .voucher(2, "2024-03-05", {{"102", 6_yuan}, {"201", {}, 6_yuan}}, Books::State::Audited);
+}
+
+}  // namespace
+
+TEST(PeriodCheck, APeriodOutsideTheYearIsRefusedAndWritesNothing) {
+    for (const PeriodRun& run : kRuns) {
+        for (int period : {-1, 0, 13}) {
+            Books books(2024, 3, 1);
+            marchBooks(books);
+            const Rows before = dump(books.db());
+            EXPECT_EQ(run.go(books.db(), as(period)), run.badPeriod) << run.name << " " << period;
+            EXPECT_EQ(dump(books.db()), before) << run.name << " " << period;
+        }
+    }
+}
+
+// A second program that still shows an earlier period, or another year, writes nothing.
+TEST(PeriodCheck, AYearOrPeriodThatIsNoLongerTheBooksIsRefusedAndWritesNothing) {
+    const struct {
+        const char* what;
+        PeriodContext ctx;
+    } stale[] = {
+        {"the period before", as(2)},
+        {"the period after", as(4)},
+        {"another year", {2023, 3, 1, kAdmin, Rights::kAdministrator}},
+    };
+    for (const PeriodRun& run : kRuns) {
+        for (const auto& s : stale) {
+            Books books(2024, 3, 1);
+            marchBooks(books);
+            const Rows before = dump(books.db());
+            EXPECT_EQ(run.go(books.db(), s.ctx), run.periodMoved) << run.name << ": " << s.what;
+            EXPECT_EQ(dump(books.db()), before) << run.name << ": " << s.what;
+        }
+    }
+    // Disabled books (initialised since) have no open period at all.
+    Books books(2024, 3, 1);
+    marchBooks(books);
+    books.db().execute(QStringLiteral("update Status set IniInfo = False"));
+    EXPECT_EQ(Post(books.db(), as(3)), PostResult::PeriodMoved);
+}
+
+// The case that overwrote February: one program closes January after another posted February.
+TEST(PeriodCheck, ClosingAJanuaryThatAnotherProgramClosedLeavesFebruaryAlone) {
+    Books books(2024, 1, 1);
+    threeVouchers(books);
+    const PeriodContext january = as(1);
+    ASSERT_EQ(Post(books.db(), january), PostResult::Posted);
+    ASSERT_EQ(Close(books.db(), january), CloseResult::Closed);
+    books.voucher(4, "2024-02-05", {{"102", 9_yuan}, {"201", {}, 9_yuan}}, Books::State::Audited);
+    ASSERT_EQ(Post(books.db(), as(2)), PostResult::Posted);
+    const Rows before = dump(books.db());
+    EXPECT_EQ(Close(books.db(), january), CloseResult::PeriodMoved);
+    EXPECT_EQ(dump(books.db()), before);
+    EXPECT_EQ(statusMonth(books.db()), "2");
+}
+
+TEST(PeriodCheck, ReverseClosingTakesTheFirstPeriodFromTheBooks) {
+    Books books(2024, 4, 4);
+    chart(books);
+    // A context that claims an earlier first period does not open the way to March.
+    EXPECT_EQ(Unclose(books.db(), as(4, 1)), UncloseResult::BeforeFirstPeriod);
+    EXPECT_EQ(statusMonth(books.db()), "4");
+}
+
+// Sums beyond the money range name the account whose figures would overflow, and write nothing.
+TEST(Posting, FiguresBeyondTheMoneyRangeNameTheAccountAndWriteNothing) {
+    const Money big = Money::fromRaw(std::numeric_limits<qint64>::max() / 2 + 1);
+    const struct {
+        const char* what;
+        std::function<void(Books&)> prepare;
+        const char* account;
+    } cases[] = {
+        {"two lines of one account",
+         [&](Books& b) {
+             b.voucher(1, "2024-01-05", {{"1010101", big}, {"1010101", big}, {"202", {}, big}, {"202", {}, big}},
+                       Books::State::Audited);
+         },
+         "1010101"},
+        {"two sub-accounts summed into their parent",
+         [&](Books& b) {
+             b.voucher(1, "2024-01-05", {{"1010101", big}, {"1010102", big}, {"20101", {}, big}, {"202", {}, big}},
+                       Books::State::Audited);
+         },
+         "101"},
+        {"a line onto a balance",
+         [&](Books& b) {
+             b.figures("102", 1, {{}, {}, {}, {}, big, {}});
+             b.voucher(1, "2024-01-05", {{"102", big}, {"202", {}, big}}, Books::State::Audited);
+         },
+         "102"},
+    };
+    for (const auto& c : cases) {
+        Books books;
+        chart(books);
+        c.prepare(books);
+        const Rows before = dump(books.db());
+        QString overflowed;
+        EXPECT_EQ(Post(books.db(), as(1), &overflowed), PostResult::Overflow) << c.what;
+        EXPECT_EQ(overflowed, QString::fromLatin1(c.account)) << c.what;
+        EXPECT_EQ(dump(books.db()), before) << c.what;
+    }
+    EXPECT_EQ(OverflowMessage(QStringLiteral("102")), QStringLiteral("科目 102 的发生额或余额将超出金额范围，不能过帐！"));
 }

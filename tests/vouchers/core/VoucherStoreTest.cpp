@@ -372,6 +372,29 @@ TEST(VoucherDate, SaveRefusesADateOutsideTheRuleAndWritesNothing) {
     EXPECT_EQ(dump(books.db()), before);
 }
 
+// The date rule takes the period as stored: a program still showing March after another closed it
+// stores nothing, new or changed, and says the books moved on.
+TEST(VoucherDate, SaveOnBooksThatMovedOnWritesNothing) {
+    Books books(2024, 3, 1);
+    chart(books);
+    books.voucher(1, "2024-03-10", {{"101", 1_yuan}, {"201", {}, 1_yuan}});
+    books.db().execute(QStringLiteral("update Status set Month = '4'"));
+    const Context march{2024, 3, kMaker.userName, kMaker.role};
+    const Rows before = dump(books.db());
+    Voucher changed = *LoadVoucher(books.db(), 1);
+    changed.lines[0].summary = QStringLiteral("改");
+    EXPECT_EQ(SaveVoucher(books.db(), march, changed), SaveResult::PeriodMoved);
+    EXPECT_EQ(SaveVoucher(books.db(), march, shown(2, "2024-03-12", {debit("101", 1_yuan), credit("201", 1_yuan)})),
+              SaveResult::PeriodMoved);
+    EXPECT_EQ(StoreNewVouchers(books.db(), march, {shown(2, "2024-03-12", {debit("101", 1_yuan), credit("201", 1_yuan)})})
+                  .result,
+              SaveResult::PeriodMoved);
+    EXPECT_EQ(dump(books.db()), before);
+    const Context april{2024, 4, kMaker.userName, kMaker.role};
+    EXPECT_EQ(SaveVoucher(books.db(), april, shown(2, "2024-04-12", {debit("101", 1_yuan), credit("201", 1_yuan)})),
+              SaveResult::Stored);
+}
+
 TEST(VoucherDate, DefaultIsTodayWhenAllowedElseTheFirstDayOfTheCurrentPeriod) {
     Books books(2024, 3, 1);
     chart(books);
