@@ -25,11 +25,12 @@ QString Message(StartVerdict verdict);
 // A typed whole number: nothing but digits once trimmed, else nothing.
 std::optional<int> WholeNumber(const QString& text);
 
-// The checks that need no books: a unit name that is not blank, a year of 1980 to 2100, a
+// The checks that need no books: a unit name that is not blank once stored, a year of 1980 to 2100, a
 // period of 1 to 12.
 StartVerdict CheckStart(const QString& company, int year, int firstPeriod);
 
-// The status fields as stored (trimmed, proper case): what the state variables take over.
+// The status fields as stored (the unit name as FieldText keeps it, trimmed, proper case): what
+// the state variables take over.
 struct AccountSetStart {
     QString company;
     QString year;
