@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -237,6 +236,18 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndCreatesNothing) {
     EXPECT_TRUE(running.isHeld());
 }
 
+TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsSaidSoAndNotTakenForARunningProgram) {
+    Installation install;
+    UnwritableFolder readOnly(install.folder.path());
+    if (!readOnly.held())
+        GTEST_SKIP() << "no folder can be made unwritable here";
+    modMain::Main();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, "帐套文件所在的文件夹 " + install.folder.path() + " 不能写入，请检查该文件夹的权限！");
+    EXPECT_EQ(messages.messages[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(modMain::gMainForm, nullptr);
+}
+
 TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenOver) {
     TempProgramFolder one;
     TempProgramFolder two;
@@ -254,8 +265,8 @@ TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenO
     const QString path = forms::SingleInstance::lockPathFor(one.path());
     const pid_t child = fork();
     if (child == 0) {
-        QLockFile lock(path);
-        _exit(lock.tryLock(0) ? 0 : 1);
+        forms::SingleInstance lock(one.path());
+        _exit(lock.tryAcquire() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
