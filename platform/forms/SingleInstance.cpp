@@ -32,45 +32,37 @@ bool SingleInstance::tryAcquire() {
         return true;
     refusal_ = Refusal::None;
     systemError_.clear();
+    const auto refuse = [this](Refusal refusal, int error) {
+        refusal_ = refusal;
+        systemError_ = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
     const QByteArray path = QFile::encodeName(path_);
-    // Never removed and made again: a file replaced under a waiting process would let two
-    // processes each lock a file of their own.
     int fd = -1;
+    // Made or opened; once more when another process removed the file in between.
     for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
         fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
         if (fd >= 0) {
-            // The umask would take the group's write away.
-            ::fchmod(fd, kLockFileMode);
+            ::fchmod(fd, kLockFileMode);  // the umask would take the group's write away
             break;
         }
-        if (errno != EEXIST) {
-            refusal_ = refusedByFolder(errno) ? Refusal::FolderNotWritable : Refusal::LockFileUnusable;
-            systemError_ = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+        if (errno != EEXIST)
+            return refuse(refusedByFolder(errno) ? Refusal::FolderNotWritable : Refusal::LockFileUnusable, errno);
         fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         // The lock needs no write access: a file made read-only by its owner still serves.
         if (fd < 0 && errno == EACCES)
             fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno != ENOENT) {
-            refusal_ = Refusal::LockFileUnusable;
-            systemError_ = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+        if (fd < 0 && errno != ENOENT)
+            return refuse(Refusal::LockFileUnusable, errno);
     }
-    if (fd < 0) {
-        refusal_ = Refusal::LockFileUnusable;
-        systemError_ = QString::fromLocal8Bit(std::strerror(ENOENT));
-        return false;
-    }
-    // An open file description of its own: a second lock of the same file, even in this
-    // process, is refused too.
+    if (fd < 0)
+        return refuse(Refusal::LockFileUnusable, ENOENT);
+    // A lock of its own open file: a second lock of the same file, even in this process, is
+    // refused too.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        refusal_ = error == EWOULDBLOCK ? Refusal::Running : Refusal::LockFileUnusable;
-        systemError_ = QString::fromLocal8Bit(std::strerror(error));
-        return false;
+        return refuse(error == EWOULDBLOCK ? Refusal::Running : Refusal::LockFileUnusable, error);
     }
     fd_ = fd;
     return true;
@@ -78,7 +70,9 @@ bool SingleInstance::tryAcquire() {
 
 void SingleInstance::release() {
     if (fd_ >= 0) {
-        ::close(fd_);  // drops the lock; the file stays for the next start
+        // The file stays: removing it would let a process that opened it just before lock a file
+        // nobody else can find, beside a new one that another process locks.
+        ::close(fd_);
         fd_ = -1;
     }
 }

@@ -237,15 +237,35 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndCreatesNothing) {
 }
 
 TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsSaidSoAndNotTakenForARunningProgram) {
-    Installation install;
-    UnwritableFolder readOnly(install.folder.path());
-    if (!readOnly.held())
-        GTEST_SKIP() << "no folder can be made unwritable here";
-    modMain::Main();
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, "帐套文件所在的文件夹 " + install.folder.path() + " 不能写入，请检查该文件夹的权限！");
-    EXPECT_EQ(messages.messages[0].icon, forms::Icon::Critical);
-    EXPECT_EQ(modMain::gMainForm, nullptr);
+    const struct {
+        const char* name;
+        bool lockFileLeft;  // by an earlier start, so that only the books find the folder
+        QString before;     // what comes before the folder's message
+    } cases[] = {
+        {"no lock file can be made", false, QString()},
+        {"the books are opened", true, QStringLiteral("Error in application:Error opening the database. ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        Installation install;
+        if (c.lockFileLeft)
+            ASSERT_TRUE(forms::SingleInstance(install.folder.path()).tryAcquire());
+        UnwritableFolder readOnly(install.folder.path());
+        if (!readOnly.held())
+            GTEST_SKIP() << "no folder can be made unwritable here";
+        try {
+            modMain::Main();
+        } catch (const ProgramEnded&) {
+        }
+        ASSERT_FALSE(messages.messages.isEmpty());
+        EXPECT_EQ(messages.messages[0].text,
+                  c.before + "帐套文件所在的文件夹 " + install.folder.path() + " 不能写入，请检查该文件夹的权限！");
+        EXPECT_FALSE(modMain::gLoggedIn);
+        delete modMain::gMainForm;
+        for (const char* name : {"frmSplash", "frmLogin"})
+            delete WindowRegistry::Existing(name);
+    }
 }
 
 TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenOver) {

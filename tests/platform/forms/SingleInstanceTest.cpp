@@ -36,6 +36,24 @@ private:
     bool had_;
 };
 
+// Starts the child test below on `folder` and gives what it said of the lock.
+QByteArray startChild(QProcess& child, const QString& folder, const QString& runtimeFolder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildFolder), folder);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SingleInstanceChild.HoldsTheLockOfTheFolderNamedInTheEnvironment")});
+    QByteArray said;
+    // After the lines of the test framework.
+    while (!said.contains("HELD\n") && !said.contains("REFUSED\n") && child.waitForReadyRead(30000))
+        said += child.readAllStandardOutput();
+    for (const char* answer : {"HELD", "REFUSED"})
+        if (said.contains(QByteArray(answer) + '\n'))
+            return answer;
+    return said;
+}
+
 }  // namespace
 
 // Run by OneProgramPerFolderWhoeverRunsItAndNoneLeftByAKilledOne in a second process of this
@@ -54,17 +72,7 @@ TEST(SingleInstanceChild, HoldsTheLockOfTheFolderNamedInTheEnvironment) {
 TEST(SingleInstanceTest, OneProgramPerFolderWhoeverRunsItAndNoneLeftByAKilledOne) {
     QTemporaryDir books, childRuntime, ownRuntime;
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildFolder), books.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), childRuntime.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SingleInstanceChild.HoldsTheLockOfTheFolderNamedInTheEnvironment")});
-    ASSERT_TRUE(child.waitForStarted(30000));
-    QByteArray said;
-    while (!said.contains('\n') && child.waitForReadyRead(30000))
-        said += child.readAllStandardOutput();
-    ASSERT_TRUE(said.contains("HELD")) << said.constData();
+    ASSERT_EQ(startChild(child, books.path(), childRuntime.path()), "HELD");
 
     {
         // Another runtime folder, as another user or session has, changes nothing.
@@ -89,6 +97,17 @@ TEST(SingleInstanceTest, OneProgramPerFolderWhoeverRunsItAndNoneLeftByAKilledOne
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+    // A program started meanwhile (the system information tool) does not inherit the lock, so
+    // it holds nothing once this process gives it up.
+    QTemporaryDir elsewhere;
+    QProcess started;
+    ASSERT_EQ(startChild(started, elsewhere.path(), childRuntime.path()), "HELD");
+    after.release();
+    SingleInstance next(books.path());
+    EXPECT_TRUE(next.tryAcquire());
+    started.closeWriteChannel();
+    EXPECT_TRUE(started.waitForFinished(30000));
 }
 
 TEST(SingleInstanceTest, AFolderThatTakesNoLockFileIsNotARunningProgram) {
