@@ -143,7 +143,8 @@ Validity ValidSub(engine::Database db, const QString& code) {
     return Validity::Valid;
 }
 
-Verdict AddAccount(engine::Database db, const QString& code, const QString& name) {
+Verdict AddAccount(engine::Database db, const QString& code, const QString& typedName) {
+    const QString name = FieldText(typedName);
     if (!IsValidCodeFormat(code))
         return Verdict::BadCode;
     if (!IsValidName(name))
@@ -176,7 +177,8 @@ Verdict DeleteAccount(engine::Database db, const QString& code) {
     return Verdict::Done;
 }
 
-Verdict ChangeAccount(engine::Database db, const QString& oldCode, const QString& newCode, const QString& name) {
+Verdict ChangeAccount(engine::Database db, const QString& oldCode, const QString& newCode, const QString& typedName) {
+    const QString name = FieldText(typedName);
     engine::Transaction t(db);
     if (!AccountExists(db, oldCode))
         return Verdict::NotFound;

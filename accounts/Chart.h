@@ -69,6 +69,9 @@ enum class Verdict {
     NotFound,        // no account has the code
 };
 
+// A name is checked and stored as FieldText keeps it: control characters and line breaks would
+// reach the pick lists and the printed ledgers.
+//
 // Adds a detail account with zero figures; its parent, if any, becomes a summary account.
 Verdict AddAccount(engine::Database db, const QString& code, const QString& name);
 // Deletes an account without sub-accounts; a parent left without any becomes a detail account.

@@ -1,5 +1,7 @@
 #include "accounts/Summaries.h"
 
+#include "app/modFunction.h"
+
 namespace Summaries {
 
 QStringList LoadSummaries(engine::Database db) {
@@ -14,7 +16,7 @@ void SaveSummaries(engine::Database db, const QStringList& summaries) {
     engine::Transaction transaction(db);
     db.execute(QStringLiteral("delete from zyb"));
     for (const QString& summary : summaries)
-        db.execute(QStringLiteral("insert into zyb (zy_name) values (?)"), {summary});
+        db.execute(QStringLiteral("insert into zyb (zy_name) values (?)"), {FieldText(summary)});
     transaction.commit();
 }
 

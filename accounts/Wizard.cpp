@@ -2,6 +2,7 @@
 
 #include "accounts/PeriodFigures.h"
 #include "app/Cinformation.h"
+#include "app/modFunction.h"
 
 namespace Wizard {
 
@@ -30,7 +31,7 @@ std::optional<int> WholeNumber(const QString& text) {
 }
 
 StartVerdict CheckStart(const QString& company, int year, int firstPeriod) {
-    if (company.trimmed().isEmpty())
+    if (FieldText(company).trimmed().isEmpty())
         return StartVerdict::NoCompany;
     if (year < kFirstYear || year > kLastYear || firstPeriod < kFirstMonth || firstPeriod > kLastMonth)
         return StartVerdict::BadYearOrPeriod;
@@ -52,7 +53,7 @@ StartResult StoreStart(engine::Database db, const QString& company, int year, in
         return {StartVerdict::FiguresStored, {}};
 
     status.setIniInfo(false);
-    status.setCompany(company);
+    status.setCompany(FieldText(company));
     status.setYear(QString::number(year));
     status.setMonth(QString::number(firstPeriod));
     status.setStartMonth(QString::number(firstPeriod));

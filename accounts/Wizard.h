@@ -26,13 +26,15 @@ QString Message(StartVerdict verdict);
 // A typed whole number: nothing but digits once trimmed, else nothing.
 std::optional<int> WholeNumber(const QString& text);
 
-// The checks that need no books: a unit name that is not blank, a year of 1980 to 2100, a
+// The checks that need no books: a unit name that is not blank once stored, a year of 1980 to 2100, a
 // period of 1 to 12.
 StartVerdict CheckStart(const QString& company, int year, int firstPeriod);
 
 struct StartResult {
     StartVerdict verdict = StartVerdict::Stored;
-    AccountSet stored;  // only for Stored: the account set as read back, what the state takes over
+    // Only for Stored: the account set as read back (the unit name as FieldText keeps it, trimmed,
+    // proper case), what the state takes over.
+    AccountSet stored;
 };
 
 // Step one. Once figures are stored, the year and first period stay as they are: the figures sit

@@ -6,12 +6,14 @@
 #include "app/frmMain.h"
 #include "app/frmTip.h"
 #include "app/modMain.h"
+#include "platform/engine/Files.h"
 #include "platform/engine/NumberedError.h"
 #include "platform/forms/EventLog.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <exception>
 #include <memory>
 
@@ -19,8 +21,7 @@ namespace modMain {
 
 namespace {
 
-// Held for the life of the process. A process that ends at once leaves its lock behind, and
-// the next start takes it over because its process is gone.
+// Held for the life of the process; the kernel drops it with the process however that ends.
 std::unique_ptr<forms::SingleInstance>& instanceLock() {
     static std::unique_ptr<forms::SingleInstance> lock;
     return lock;
@@ -62,6 +63,20 @@ QString failureText(const std::exception_ptr& error) {
     return QStringLiteral("Unknown error");
 }
 
+QString refusalText(const forms::SingleInstance& lock) {
+    switch (lock.refusal()) {
+    case forms::SingleInstance::Refusal::FolderNotWritable:
+        return engine::folderNotWritableText(ProgramFolder());
+    case forms::SingleInstance::Refusal::LockFileUnusable:
+        return QStringLiteral("锁文件 %1 不能使用（%2），请检查该文件的权限！")
+            .arg(QDir::toNativeSeparators(forms::SingleInstance::lockPathFor(ProgramFolder())), lock.systemError());
+    case forms::SingleInstance::Refusal::Running:
+    case forms::SingleInstance::Refusal::None:
+        break;
+    }
+    return QStringLiteral(QV_APP_TITLE) + QStringLiteral("已经运行或未正常退出。");
+}
+
 }  // namespace
 
 void Main() {
@@ -75,7 +90,7 @@ void Main() {
 
         auto lock = std::make_unique<forms::SingleInstance>(ProgramFolder());
         if (!lock->tryAcquire()) {
-            forms::msgBox(QStringLiteral(QV_APP_TITLE) + QStringLiteral("已经运行或未正常退出。"), forms::Icon::Critical);
+            forms::msgBox(refusalText(*lock), forms::Icon::Critical);
             return;
         }
         instanceLock() = std::move(lock);

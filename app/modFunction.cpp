@@ -158,6 +158,24 @@ QString AmountCellText(const QString& text) {
     return number.value == 0 && !nonZeroDigit ? QString() : FormatAmount(text);
 }
 
+QString FieldText(const QString& text, int length, bool multiLine) {
+    const qsizetype limit = length < 0 ? text.size() : qsizetype(length);
+    QString kept;
+    kept.reserve(qMin(text.size(), limit));
+    for (const QChar c : text) {
+        if (kept.size() >= limit)
+            break;
+        if (multiLine && c == u'\n')
+            kept += c;
+        else if (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line &&
+                 c.category() != QChar::Separator_Paragraph)
+            kept += c;
+    }
+    if (length >= 0 && kept.size() == limit && !kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    return kept;
+}
+
 QString ProperCase(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

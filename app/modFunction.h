@@ -37,6 +37,13 @@ QString AmountCellText(const QString& text);
 // the word's other letters lower case; inner blanks kept ("  north   desk " -> "North   Desk").
 QString ProperCase(const QString& text);
 
+// Text as a stored field keeps it: without control characters (NUL, ESC, TAB, CR, LF, ...) or
+// line and paragraph separators, which would reach pick lists, grids and prints as they are;
+// a multi-line field keeps its line breaks as "\n". No longer than `length` when one is given
+// (a pair of UTF-16 halves is never cut).
+constexpr int kNoFieldLength = -1;
+QString FieldText(const QString& text, int length = kNoFieldLength, bool multiLine = false);
+
 // The numeric value of a text (see NumericText.h), under the names the calling code reads best.
 double Val(const QString& text);
 Money ValMoney(const QString& text);  // raises NumberedError(Overflow) beyond the money range

@@ -3,20 +3,7 @@
 #include "app/modFunction.h"
 
 QString CPerson::fieldText(const QString& text, int length, bool multiLine) {
-    QString kept;
-    kept.reserve(qMin(text.size(), qsizetype(length)));
-    for (const QChar c : text) {
-        if (kept.size() >= length)
-            break;
-        if (multiLine && c == u'\n')
-            kept += c;
-        else if (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line &&
-                 c.category() != QChar::Separator_Paragraph)
-            kept += c;
-    }
-    if (kept.size() == length && kept.back().isHighSurrogate())
-        kept.chop(1);
-    return kept;
+    return FieldText(text, length, multiLine);
 }
 
 void CPerson::setPersonLevel(const QString& v) { personLevel_ = ProperCase(v); }

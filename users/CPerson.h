@@ -11,9 +11,8 @@ public:
                          kStateLength = 8, kZipCodeLength = 10, kCompanyLength = 32, kTitleLength = 32,
                          kDepartmentLength = 32, kPhoneLength = 14, kFaxLength = 14, kEMailLength = 100,
                          kNotesLength = 255;
-    // Text as a field keeps it: without control characters or line separators (a multi-line
-    // field keeps its line breaks as "\n"), and no longer than `length` (a pair of UTF-16
-    // halves is never cut).
+    // Text as a field keeps it (FieldText of modFunction.h, which the books' other stored texts
+    // go through too), no longer than `length`.
     static QString fieldText(const QString& text, int length, bool multiLine = false);
 
     QString PersonLevel() const { return personLevel_; }

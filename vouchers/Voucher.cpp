@@ -2,6 +2,7 @@
 
 #include "vouchers/VoucherBatch.h"
 
+#include "app/modFunction.h"
 #include "users/Rights.h"
 
 #include <QRegularExpression>
@@ -103,7 +104,7 @@ State StateOf(const Voucher& v) {
 }
 
 QString StoredText(const QString& text) {
-    const QString t = text.trimmed();
+    const QString t = FieldText(text).trimmed();
     return t.isEmpty() ? QStringLiteral(" ") : t;
 }
 

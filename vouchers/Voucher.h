@@ -45,7 +45,9 @@ struct Context {
     }
 };
 
-// The blank text value: the stored form of an empty auditor, poster or summary.
+// The stored form of a summary, auditor or poster: as FieldText keeps it (a control character or
+// line break would reach the pick lists and the journal), trimmed, and the blank text value for
+// an empty one.
 QString StoredText(const QString& text);
 
 // The next free number: the highest pz_id plus 1, 1 for no voucher.

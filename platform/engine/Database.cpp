@@ -2,6 +2,10 @@
 // transactions, which every record set taken from it relies on.
 #include "platform/engine/RecordsetImpl.h"
 
+#include "platform/engine/Files.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstring>
 
@@ -46,11 +50,20 @@ qint64 numberForSqlite(int extended) {
 
 }  // namespace
 
-// Raises the error SQLite reported for `rc`, with SQLite's own message after ours.
+// Raises the error SQLite reported for `rc`, with SQLite's own message after ours; a journal that
+// could not be made beside the file is told as the folder it could not be made in.
 [[noreturn]] void failSql(sqlite3* db, int rc, const char* source, const QString& what) {
     int code = db ? sqlite3_extended_errcode(db) : rc;
     if ((code & 0xff) != (rc & 0xff))
         code = rc;
+    if (db && (code == SQLITE_READONLY_DIRECTORY || (code & 0xff) == SQLITE_CANTOPEN)) {
+        const char* file = sqlite3_db_filename(db, "main");
+        if (file && *file) {
+            const QString folder = QFileInfo(QFile::decodeName(file)).absolutePath();
+            if (!canWriteFolder(folder))
+                fail(engine_error::IoError, source, folderNotWritableText(folder));
+        }
+    }
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     fail(numberForSqlite(code), source, what + QStringLiteral(": ") + message);
 }

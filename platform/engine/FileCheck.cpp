@@ -3,13 +3,23 @@
 
 #include "platform/engine/EngineInternal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace engine {
+
+bool canWriteFolder(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString folderNotWritableText(const QString& folder) {
+    return QStringLiteral("帐套文件所在的文件夹 %1 不能写入，请检查该文件夹的权限！").arg(QDir::toNativeSeparators(folder));
+}
 
 // The connection behind a Database, for the engine's own files.
 struct DatabaseAccess {

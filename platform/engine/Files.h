@@ -9,6 +9,13 @@
 
 namespace engine {
 
+// The books need their folder writable, not only their file: SQLite makes its rollback journal
+// beside the file, and the running program its lock. False when this process cannot make a file
+// in `folder` (permissions, the immutable attribute, a read-only file system).
+bool canWriteFolder(const QString& folder);
+// What the user is told then: "帐套文件所在的文件夹 <folder> 不能写入，请检查该文件夹的权限！".
+QString folderNotWritableText(const QString& folder);
+
 enum class FileVerdict {
     Ledger,        // an undamaged ledger database with the password and every table asked for
     Missing,       // no such file

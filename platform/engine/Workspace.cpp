@@ -1,6 +1,7 @@
 // Opening and creating files: the format marker, the lock, and the password or account check
 // come before any connection is handed to a Database.
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/Files.h"
 #include "platform/engine/Secrets.h"
 
 #include <QFile>
@@ -108,6 +109,9 @@ void createNewFile(const QString& path, const char* source) {
     if (fd < 0) {
         if (errno == EEXIST)
             fail(engine_error::FileInUse, source, QStringLiteral("The file '%1' already exists.").arg(path));
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!canWriteFolder(folder))
+            fail(engine_error::IoError, source, folderNotWritableText(folder));
         fail(engine_error::IoError, source,
              QStringLiteral("The file '%1' cannot be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
@@ -156,6 +160,13 @@ Database Workspace::openDatabase(const QString& path, bool exclusive, bool readO
     if (!valid_)
         fail(engine_error::ObjectClosed, src, QStringLiteral("Object invalid or no longer set: no workspace."));
     requireFile(path, src);
+    // Found here rather than at the first change, where SQLite could only say the database is
+    // read-only while the file itself can be written.
+    if (!readOnly) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!canWriteFolder(folder))
+            fail(engine_error::IoError, src, folderNotWritableText(folder));
+    }
     Connection c;
     openConnection(c, path, exclusive, readOnly, src);
     checkFormat(c.db, kLedgerFormat, src);

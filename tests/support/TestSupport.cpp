@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <memory>
 #include <stdexcept>
 
@@ -41,6 +45,48 @@ TempProgramFolder::~TempProgramFolder() {
     modMain::ReleaseDatabase();
     modMain::SetProgramFolder(QString());
     modMain::gDbName.clear();
+}
+
+namespace {
+
+// The immutable attribute of a folder, set or cleared; false when it cannot be.
+bool setImmutable(const QString& folder, bool on) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+bool canMakeFileIn(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+}  // namespace
+
+UnwritableFolder::UnwritableFolder(const QString& folder) : folder_(folder) {
+    if (::geteuid() == 0)
+        immutable_ = setImmutable(folder_, true);
+    else
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
+    held_ = !canMakeFileIn(folder_);
+}
+
+UnwritableFolder::~UnwritableFolder() { restore(); }
+
+void UnwritableFolder::restore() {
+    if (immutable_)
+        setImmutable(folder_, false);
+    else if (::geteuid() != 0)
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    immutable_ = false;
+    held_ = false;
 }
 
 MessageRecorder::MessageRecorder() {

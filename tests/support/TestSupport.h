@@ -30,6 +30,25 @@ private:
     QTemporaryDir dir_;
 };
 
+// Makes a folder take no new files from this process while it lives, as a folder the user may not
+// write does: its write permission taken away, or, for root (whom permissions do not stop), the
+// immutable attribute. held() is false where neither works (root without the capability, a file
+// system without the attribute); tests then skip.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString& folder);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    bool held() const { return held_; }
+    void restore();
+
+private:
+    QString folder_;
+    bool immutable_ = false;
+    bool held_ = false;
+};
+
 // Records every message box and answers from a queue (default: Yes for questions, Ok otherwise).
 class MessageRecorder {
 public:

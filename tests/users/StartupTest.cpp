@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -237,6 +236,38 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndCreatesNothing) {
     EXPECT_TRUE(running.isHeld());
 }
 
+TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsSaidSoAndNotTakenForARunningProgram) {
+    const struct {
+        const char* name;
+        bool lockFileLeft;  // by an earlier start, so that only the books find the folder
+        QString before;     // what comes before the folder's message
+    } cases[] = {
+        {"no lock file can be made", false, QString()},
+        {"the books are opened", true, QStringLiteral("Error in application:Error opening the database. ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        Installation install;
+        if (c.lockFileLeft)
+            ASSERT_TRUE(forms::SingleInstance(install.folder.path()).tryAcquire());
+        UnwritableFolder readOnly(install.folder.path());
+        if (!readOnly.held())
+            GTEST_SKIP() << "no folder can be made unwritable here";
+        try {
+            modMain::Main();
+        } catch (const ProgramEnded&) {
+        }
+        ASSERT_FALSE(messages.messages.isEmpty());
+        EXPECT_EQ(messages.messages[0].text,
+                  c.before + "帐套文件所在的文件夹 " + install.folder.path() + " 不能写入，请检查该文件夹的权限！");
+        EXPECT_FALSE(modMain::gLoggedIn);
+        delete modMain::gMainForm;
+        for (const char* name : {"frmSplash", "frmLogin"})
+            delete WindowRegistry::Existing(name);
+    }
+}
+
 TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenOver) {
     TempProgramFolder one;
     TempProgramFolder two;
@@ -254,8 +285,8 @@ TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenO
     const QString path = forms::SingleInstance::lockPathFor(one.path());
     const pid_t child = fork();
     if (child == 0) {
-        QLockFile lock(path);
-        _exit(lock.tryLock(0) ? 0 : 1);
+        forms::SingleInstance lock(one.path());
+        _exit(lock.tryAcquire() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

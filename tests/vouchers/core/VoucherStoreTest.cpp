@@ -7,6 +7,7 @@
 #include "vouchers/VoucherBatch.h"
 
 #include "tests/support/Books.h"
+#include "tests/support/ControlCharacters.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -145,6 +146,22 @@ TEST_F(VoucherStore, NewVoucherStoresHeaderAndLines) {
     EXPECT_EQ(rowsOf(db(), "select pz_id, km_id, km_name, pz_zy, jf_je, df_je from pzmx"),
               (Rows{"1|101|现金|收款|0.1|0", "1|102|银行存款| |0.2|0",
                            "1|201|借入款项|借款|0|0.3"}));
+}
+
+TEST(VoucherStoredText, ControlCharactersAreDroppedFromLineSummaries) {
+    for (const ControlCharacterCase& c : controlCharacterCases()) {
+        SCOPED_TRACE(c.name);
+        Books books{2024, 1};
+        chart(books);
+        Voucher v = shown(1, "2024-01-05", {debit("101", 1_yuan), credit("201", 1_yuan)});
+        v.lines[0].summary = c.typed;
+        v.lines[1].summary = QStringLiteral("\x1b\r\n");  // nothing left: the blank text value
+        ASSERT_EQ(SaveVoucher(books.db(), kMaker, v), SaveResult::Stored);
+        v.lines[0].summary = c.typed + QStringLiteral("\t");  // a changed voucher, rewritten
+        ASSERT_EQ(SaveVoucher(books.db(), kMaker, v), SaveResult::Stored);
+        EXPECT_EQ(rowsOf(books.db(), "select pz_zy from pzmx"), (Rows{c.kept.toStdString(), " "}));
+        EXPECT_EQ(LoadVoucher(books.db(), 1)->lines[0].summary, c.kept);
+    }
 }
 
 TEST_F(VoucherStore, ChecksRunBeforeAnythingIsWritten) {
