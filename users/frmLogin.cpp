@@ -2,7 +2,9 @@
 
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
+#include "app/CError.h"
 #include "app/Cinformation.h"
+#include "app/LedgerFile.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
@@ -144,12 +146,29 @@ bool frmLogin::load() {
     steps([&] {
         holdsConnection_ = true;
         modMain::OpenDatabase();
-    })([&] { status_ = std::make_unique<Cinformation>(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
+    });
+    // Books of another shape would open, and then every command would fail on them.
+    if (!steps.failed() && !refuseUnusableBooks()) {
+        release();
+        return false;
+    }
+    steps([&] { status_ = std::make_unique<Cinformation>(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
     if (steps.reportFailure()) {
         release();
         return false;
     }
     return true;
+}
+
+bool frmLogin::refuseUnusableBooks() {
+    const engine::FileCheck shape = LedgerFile::CheckShape(modMain::SharedDb());
+    if (shape.ok())
+        return true;
+    const NumberedError error(kUnusableBooksError, QStringLiteral("frmLogin::load"),
+                              LedgerFile::UnusableText(modMain::gDbName, shape.detail));
+    modMain::gErrorLog().ErrorLog(QStringLiteral("Application Error"), CError::kError, error);
+    forms::msgBox(error.description(), forms::Icon::Critical);
+    return false;
 }
 
 void frmLogin::release() {

@@ -1,5 +1,7 @@
 #pragma once
 // The login: pick a name from the users who may log in, type the password.
+#include "platform/engine/NumberedError.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -12,6 +14,9 @@ class QPushButton;
 class frmLogin : public QDialog {
     Q_OBJECT
 public:
+    // Books that open but are not of the program's shape (LedgerFile::CheckShape).
+    static constexpr qint64 kUnusableBooksError = kObjectErrorBase + 1513;  // 0x800405E9
+
     explicit frmLogin(QWidget* parent = nullptr);
     ~frmLogin() override;
 
@@ -43,6 +48,8 @@ protected:
 
 private:
     bool load();
+    // Says which fault makes the open books unusable, and logs it; true when there is none.
+    bool refuseUnusableBooks();
     void release();
 
     std::unique_ptr<Cinformation> status_;

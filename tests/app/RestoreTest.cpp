@@ -322,6 +322,7 @@ TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
         info.setIniInfo(true);
         info.setYear("2000");
         info.setMonth("5");
+        info.setStartMonth("1");
     });
     QFile::copy(folder.dbPath(), QDir(enabled.path()).filePath("samples.mdb"));
     modMain::gIniInfo = true;

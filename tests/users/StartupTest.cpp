@@ -193,7 +193,7 @@ TEST_F(StartupTest, AccountSetNotEnabledStartsWithReducedMenusAndTheWizard) {
 TEST_F(StartupTest, EnabledAccountSetShowsPeriodAndAllMenus) {
     Installation install;
     modMain::NewDatabase().setDbName(install.folder.dbPath());
-    modMain::gDatabase()->db().execute("update Status set Year = ' 2000', Month = '5 ', IniInfo = 1");
+    modMain::gDatabase()->db().execute("update Status set Year = ' 2000', Month = '5 ', StartMonth = '1', IniInfo = 1");
     modMain::ReleaseDatabase();
     frmTip::SetStartupSetting("0");
 
