@@ -37,6 +37,15 @@ QByteArray bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A copy of `books` at `path`, changed by `sql` as another program might have left it.
+void copyChanged(const QString& books, const QString& path, const char* sql) {
+    ASSERT_TRUE(QFile::copy(books, path));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
 // The login the restore asks for; each test says how it is answered.
 std::function<QWidget*()> loginFactory;
 
@@ -204,6 +213,15 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
         {"users damaged", [books](const QString& p) {
              QFile::copy(books, p);
              damageRootPageOf(p, "User");
+         }},
+        // Books the program could not work with.
+        {"a period column missing", [books](const QString& p) { copyChanged(books, p, "alter table kmmx drop column M05_Jflj"); }},
+        {"no status row", [books](const QString& p) { copyChanged(books, p, "delete from Status"); }},
+        {"enabled in period 13", [books](const QString& p) {
+             copyChanged(books, p, "update Status set Year = '2024', Month = '13', StartMonth = '1', IniInfo = 1");
+         }},
+        {"money as text", [books](const QString& p) {
+             copyChanged(books, p, "update kmmx set M01_Dfye = 'abc' where km_id = '101'");
          }},
     };
     const QByteArray before = bytes(books);

@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <functional>
 #include <memory>
 #include <new>
@@ -369,6 +370,41 @@ TEST_F(StartupTest, BooksThatCannotBeOpenedEndTheProgramAfterTheLoginSaysSo) {
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_TRUE(messages.last().startsWith("Error in application:"));
     EXPECT_FALSE(mainForm()->isVisible());
+}
+
+TEST_F(StartupTest, BooksOfAnotherShapeEndTheProgramNamingTheFileAndTheFault) {
+    struct Case {
+        const char* change;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"alter table kmmx drop column M05_Jflj", "数据表 kmmx 缺少列 M05_Jflj"},
+        {"delete from Status", "数据表 Status 没有记录"},
+        {"update Status set Year = '2024', Month = '-1', StartMonth = '1', IniInfo = 1",
+         "帐套已启用，但当前期间 Month 为 “-1”，不在 1 至 12 之间"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Installation install;
+        messages.messages.clear();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(install.folder.dbPath()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.change, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        EXPECT_THROW(modMain::Main(), ProgramEnded);
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_EQ(messages.last(), "帐套文件 " + install.folder.dbPath() + " 不能使用：" + QString::fromUtf8(c.fault));
+        EXPECT_EQ(messages.messages[0].icon, forms::Icon::Critical);
+        EXPECT_FALSE(modMain::gLoggedIn);
+        EXPECT_FALSE(mainForm()->isVisible());
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
+        const QStringList entries = install.entries();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_TRUE(entries[1].startsWith("Application Error\\r\\n  错误: [-2147219991]: 帐套文件 ")) << entries[1].toStdString();
+        delete modMain::gMainForm;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 #include "StartupTest.moc"
