@@ -4,25 +4,12 @@
 #include "app/InstallationSettings.h"
 #include "app/LedgerFile.h"
 #include "platform/engine/Engine.h"
+#include "tests/app/BooksFiles.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace testing_support;
-
-namespace {
-
-bool spoil(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
-
-}  // namespace
 
 TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
     struct Case {
@@ -71,7 +58,7 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
         SCOPED_TRACE(c.name);
         TempProgramFolder folder;
         const QString password = InstallationSettings::load(folder.path()).databasePassword;
-        ASSERT_TRUE(spoil(folder.dbPath(), c.change));
+        ASSERT_TRUE(changeFile(folder.dbPath(), c.change));
         const bool usable = !*c.fault;
 
         const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);

@@ -40,10 +40,7 @@ QByteArray bytes(const QString& path) {
 // A copy of `books` at `path`, changed by `sql` as another program might have left it.
 void copyChanged(const QString& books, const QString& path, const char* sql) {
     ASSERT_TRUE(QFile::copy(books, path));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    sqlite3_close(db);
+    EXPECT_TRUE(changeFile(path, sql)) << sql;
 }
 
 // The login the restore asks for; each test says how it is answered.

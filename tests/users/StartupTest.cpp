@@ -9,6 +9,7 @@
 #include "app/modMain.h"
 #include "platform/forms/EventLog.h"
 #include "platform/forms/SingleInstance.h"
+#include "tests/app/BooksFiles.h"
 #include "tests/support/TestSupport.h"
 #include "users/UserWindows.h"
 #include "users/frmLogin.h"
@@ -23,7 +24,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <functional>
 #include <memory>
 #include <new>
@@ -387,10 +387,7 @@ TEST_F(StartupTest, BooksOfAnotherShapeEndTheProgramNamingTheFileAndTheFault) {
         SCOPED_TRACE(c.change);
         Installation install;
         messages.messages.clear();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(install.folder.dbPath()).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, c.change, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(changeFile(install.folder.dbPath(), c.change));
 
         EXPECT_THROW(modMain::Main(), ProgramEnded);
         ASSERT_EQ(messages.messages.size(), 1);
