@@ -1,5 +1,6 @@
 #include "app/BackupRestore.h"
 
+#include "app/LedgerFile.h"
 #include "platform/engine/Engine.h"
 
 #include <QDir>
@@ -7,14 +8,6 @@
 #include <QFileInfo>
 
 namespace BackupRestore {
-
-const QStringList& LedgerTables() {
-    static const QStringList tables = {
-        QStringLiteral("User"), QStringLiteral("Status"), QStringLiteral("kmmx"),
-        QStringLiteral("zyb"),  QStringLiteral("jzpz"),   QStringLiteral("pzmx"),
-        QStringLiteral("zzcx"), QStringLiteral("mxzcx")};
-    return tables;
-}
 
 QString FolderError(const QString& folder) {
     // A relative path would depend on the working folder of the process.
@@ -31,11 +24,16 @@ QString FileInFolder(const QString& folder, const QString& dbName) {
 }
 
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword) {
-    return engine::checkLedgerFile(path, databasePassword, LedgerTables());
+    return engine::checkLedgerFile(path, databasePassword, LedgerFile::Shape());
 }
 
 bool IsLedgerFile(const QString& path, const QString& databasePassword) {
     return CheckLedgerFile(path, databasePassword).ok();
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo one(a), other(b);
+    return one.exists() && other.exists() && one.canonicalFilePath() == other.canonicalFilePath();
 }
 
 bool IsInUse(const QString& path, const QString& databasePassword) {
@@ -73,10 +71,9 @@ forms::CopyCheck ledgerCheck(const QString& databasePassword) {
 std::optional<Result> refusal(const QString& source, const QString& target, const AskReplace& askReplace) {
     if (!QFileInfo(source).isFile())
         return Result{Status::Failed, QStringLiteral("Cannot find the file \"%1\".").arg(source)};
-    const QFileInfo existing(target);
-    if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+    if (SameFile(source, target))
         return Result{Status::Failed, QStringLiteral("The source and the target are the same file.")};
-    if (existing.exists() && !(askReplace && askReplace()))
+    if (QFileInfo::exists(target) && !(askReplace && askReplace()))
         return Result{Status::Declined, QString()};
     return std::nullopt;
 }

@@ -12,9 +12,6 @@
 
 namespace BackupRestore {
 
-// The tables every ledger database holds.
-const QStringList& LedgerTables();
-
 // Why the typed folder cannot be copied into or from (it must be the full path of an existing
 // folder); empty when it can.
 QString FolderError(const QString& folder);
@@ -22,11 +19,14 @@ QString FolderError(const QString& folder);
 // The database file's own name in `folder` ("samples.mdb"), with one separator between.
 QString FileInFolder(const QString& folder, const QString& dbName);
 
-// Whether `path` is an undamaged ledger database with the database password holding every table
-// of LedgerTables(). The whole file is read; nothing of it is written, locked for writing or
-// made beside it.
+// Whether `path` is an undamaged ledger database with the database password that the program can
+// work with (LedgerFile::Shape(), money columns holding whole ten-thousandths). The whole file is
+// read; nothing of it is written, locked for writing or made beside it.
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword);
 bool IsLedgerFile(const QString& path, const QString& databasePassword);
+
+// True when both paths lead to one existing file (links and other spellings of a path included).
+bool SameFile(const QString& a, const QString& b);
 
 // True when some connection holds the database file open now.
 bool IsInUse(const QString& path, const QString& databasePassword);

@@ -193,6 +193,11 @@ void frmBackUp::Start() {
     const std::optional<QString> target = booksFileInChosenFolder();
     if (!target)
         return;
+    // The folder offered first is the program's own, where the books themselves lie.
+    if (BackupRestore::SameFile(*target, modMain::gDbName)) {
+        forms::msgBox(QStringLiteral("备份文件不能覆盖正在使用的帐套文件，请选择其他文件夹！"), forms::Icon::Warning);
+        return;
+    }
     const QString password = InstallationSettings::load(modMain::ProgramFolder()).databasePassword;
     const engine::Database open = modMain::SharedDb();
     const auto backup = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {

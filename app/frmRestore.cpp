@@ -36,8 +36,7 @@ void frmRestore::Start() {
         reportError(QStringLiteral("Cannot find the file \"%1\".").arg(source));
         return;
     }
-    if (QFileInfo::exists(target) &&
-        QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
+    if (BackupRestore::SameFile(source, target)) {
         reportError(QStringLiteral("The source and the target are the same file."));
         return;
     }

@@ -6,6 +6,7 @@
 #include "app/CError.h"
 #include "app/Cinformation.h"
 #include "app/InstallationSettings.h"
+#include "app/LedgerFile.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "app/modMain.h"
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -49,6 +51,8 @@ private:
 // What the login dialog does when it opens, and its name list.
 void openLoginData(QComboBox& names) {
     modMain::NewDatabase().setDbName(modMain::gDbName);
+    if (!LedgerFile::CheckShape(modMain::SharedDb()).ok())
+        throw std::runtime_error("the supplied books are of another shape");
     Cinformation status(modMain::SharedDb());
     CLoginUser users;
     users.FillPersonList(&names);
@@ -127,6 +131,15 @@ void BM_StartupToLogin(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupToLogin)->Unit(benchmark::kMillisecond);
+
+// The check of the books' tables, columns and status row that every login makes.
+void BM_LedgerShapeCheck(benchmark::State& state) {
+    ProgramFolder folder;
+    modMain::NewDatabase().setDbName(modMain::gDbName);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LedgerFile::CheckShape(modMain::SharedDb()).ok());
+}
+BENCHMARK(BM_LedgerShapeCheck)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowHidden(benchmark::State& state) {
     for (auto _ : state) {

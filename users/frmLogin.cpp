@@ -3,6 +3,8 @@
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
 #include "app/AccountSet.h"
+#include "app/CError.h"
+#include "app/LedgerFile.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
@@ -144,12 +146,29 @@ bool frmLogin::load() {
     steps([&] {
         holdsConnection_ = true;
         modMain::OpenDatabase();
-    })([&] { status_ = ReadAccountSet(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
+    });
+    // Books of another shape would open, and then every command would fail on them.
+    if (!steps.failed() && !refuseUnusableBooks()) {
+        release();
+        return false;
+    }
+    steps([&] { status_ = ReadAccountSet(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
     if (steps.reportFailure()) {
         release();
         return false;
     }
     return true;
+}
+
+bool frmLogin::refuseUnusableBooks() {
+    const engine::FileCheck shape = LedgerFile::CheckShape(modMain::SharedDb());
+    if (shape.ok())
+        return true;
+    const NumberedError error(kUnusableBooksError, QStringLiteral("frmLogin::load"),
+                              LedgerFile::UnusableText(modMain::gDbName, shape.detail));
+    modMain::gErrorLog().ErrorLog(QStringLiteral("Application Error"), CError::kError, error);
+    forms::msgBox(error.description(), forms::Icon::Critical);
+    return false;
 }
 
 void frmLogin::release() {
@@ -225,12 +244,6 @@ void frmLogin::cmdLogin_Click(int index) {
     Validate();
     if (!isValid_)
         return;
-
-    // Status values out of range would reach every command: no operator works on such books.
-    if (!status_->ok()) {
-        forms::msgBox(kBadStatus + MessageOf(status_->fault), forms::Icon::Critical);
-        return;
-    }
 
     using namespace modMain;
     gUserName = person.PersonName();

@@ -1,6 +1,7 @@
 #pragma once
 // The login: pick a name from the users who may log in, type the password.
 #include "app/AccountSet.h"
+#include "platform/engine/NumberedError.h"
 
 #include <QDialog>
 #include <memory>
@@ -11,12 +12,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// The refusal of books whose status is out of range; the fault follows it.
-inline const QString kBadStatus = QStringLiteral("帐套状态数据有误，不能登录：");
-
 class frmLogin : public QDialog {
     Q_OBJECT
 public:
+    // Books that open but are not of the program's shape (LedgerFile::CheckShape).
+    static constexpr qint64 kUnusableBooksError = kObjectErrorBase + 1513;  // 0x800405E9
+
     explicit frmLogin(QWidget* parent = nullptr);
     ~frmLogin() override;
 
@@ -48,9 +49,12 @@ protected:
 
 private:
     bool load();
+    // Says which fault makes the open books unusable, and logs it; true when there is none.
+    bool refuseUnusableBooks();
     void release();
 
-    std::optional<AccountSetRead> status_;  // read at loading
+    // Read at loading, once the check of the books has found the status row within its ranges.
+    std::optional<AccountSetRead> status_;
     std::unique_ptr<CLoginUser> users_;
     bool isValid_ = false;
     bool holdsConnection_ = false;

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace engine {
@@ -122,7 +124,203 @@ int readRows(sqlite3* db, const QByteArray& sql, const QString& bound, QStringLi
     return rc;
 }
 
-FileCheck checkOpen(sqlite3* db, const QString& password, const QStringList& tables) {
+// ---- the shape of a ledger ---------------------------------------------------------------
+
+struct ExpectedColumn {
+    QString name;
+    Kind kind;
+};
+struct ExpectedTable {
+    QString name;
+    std::vector<ExpectedColumn> columns;
+};
+struct Expected {
+    std::vector<ExpectedTable> tables;  // in the order created
+    QString error;                      // why the schema could not be made
+};
+
+QString columnText(sqlite3_stmt* st, int i) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+// The tables and columns of `schema` as SQLite itself reads them: the schema is made in a
+// database in memory, so no second list of columns is kept anywhere.
+Expected makeExpected(const QString& schema) {
+    Expected e;
+    OwnConnection c;
+    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK ||
+        sqlite3_exec(c.db, schema.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        e.error = c.db ? message(c.db) : QStringLiteral("out of memory");
+        return e;
+    }
+    int rc = SQLITE_OK;
+    Statement tables = prepared(c.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' "
+                                      "ESCAPE '!' ORDER BY rowid", &rc);
+    Statement columns = prepared(c.db, "SELECT name, type FROM pragma_table_info(?) ORDER BY cid", &rc);
+    while (sqlite3_step(tables.get()) == SQLITE_ROW) {
+        ExpectedTable table{columnText(tables.get(), 0), {}};
+        const QByteArray name = table.name.toUtf8();
+        sqlite3_reset(columns.get());
+        sqlite3_bind_text(columns.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(columns.get()) == SQLITE_ROW)
+            table.columns.push_back({columnText(columns.get(), 0),
+                                     kindOf(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1)))});
+        e.tables.push_back(std::move(table));
+    }
+    return e;
+}
+
+// Made once per schema text for the life of the process.
+std::shared_ptr<const Expected> expectedOf(const QString& schema) {
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const Expected>> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const Expected>& e = made[schema];
+    if (!e)
+        e = std::make_shared<const Expected>(makeExpected(schema));
+    return e;
+}
+
+QByteArray quotedName(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return "\"" + quoted.toUtf8() + "\"";
+}
+
+// Thrown inside the checks when the file cannot be read; caught where the verdict is made.
+struct ReadFailure {
+    int rc;
+};
+
+void check(int rc, int wanted) {
+    if (rc != wanted && rc != SQLITE_OK)
+        throw ReadFailure{rc};
+}
+
+QString shownValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_TEXT: {
+        QString text = columnText(st, i);
+        if (text.size() > 20)
+            text = text.left(20) + QStringLiteral("…");
+        return QStringLiteral("文字“%1”").arg(text);
+    }
+    case SQLITE_FLOAT: return QStringLiteral("小数 %1").arg(sqlite3_column_double(st, i), 0, 'g', 17);
+    default: return QStringLiteral("二进制数据");
+    }
+}
+
+// The first fault of the tables and columns, then of the record row; empty when none.
+QString shapeFault(sqlite3* db, const LedgerShape& shape, const Expected& expected) {
+    int rc = SQLITE_OK;
+    QSet<QString> present;
+    {
+        Statement st = prepared(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", &rc);
+        check(rc, SQLITE_OK);
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            present.insert(fold(columnText(st.get(), 0)));
+        check(rc, SQLITE_DONE);
+    }
+    Statement columns = prepared(db, "SELECT name, type FROM pragma_table_info(?)", &rc);
+    check(rc, SQLITE_OK);
+    for (const ExpectedTable& table : expected.tables) {
+        if (!present.contains(fold(table.name)))
+            return QStringLiteral("缺少数据表 %1").arg(table.name);
+        QHash<QString, Kind> has;
+        const QByteArray name = table.name.toUtf8();
+        sqlite3_reset(columns.get());
+        sqlite3_bind_text(columns.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW)
+            has.insert(fold(columnText(columns.get(), 0)),
+                       kindOf(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1))));
+        check(rc, SQLITE_DONE);
+        for (const ExpectedColumn& column : table.columns) {
+            const auto found = has.constFind(fold(column.name));
+            if (found == has.cend())
+                return QStringLiteral("数据表 %1 缺少列 %2").arg(table.name, column.name);
+            // The declared type decides how every value of the column is read and written.
+            if (*found != column.kind)
+                return QStringLiteral("数据表 %1 的列 %2 类型不对").arg(table.name, column.name);
+        }
+    }
+
+    if (shape.recordTable.isEmpty())
+        return QString();
+    Statement rows = prepared(db, "SELECT * FROM " + quotedName(shape.recordTable) + " LIMIT 2", &rc);
+    check(rc, SQLITE_OK);
+    QVariantMap row;
+    int count = 0;
+    QHash<QString, QString> named;  // folded -> as the schema writes it
+    for (const ExpectedTable& table : expected.tables)
+        if (fold(table.name) == fold(shape.recordTable))
+            for (const ExpectedColumn& column : table.columns)
+                named.insert(fold(column.name), column.name);
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        if (++count > 1)
+            continue;
+        for (int i = 0; i < sqlite3_column_count(rows.get()); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(rows.get(), i));
+            row.insert(named.value(fold(name), name), columnValue(rows.get(), i));
+        }
+    }
+    check(rc, SQLITE_DONE);
+    if (count == 0)
+        return QStringLiteral("数据表 %1 没有记录").arg(shape.recordTable);
+    if (count > 1)
+        return QStringLiteral("数据表 %1 应只有一条记录，却有多条").arg(shape.recordTable);
+    return shape.recordFault ? shape.recordFault(row) : QString();
+}
+
+// The first value of a money column that is not a whole number of ten-thousandths; every row
+// of every table is read.
+QString moneyFault(sqlite3* db, const Expected& expected) {
+    for (const ExpectedTable& table : expected.tables) {
+        QList<QByteArray> money;
+        for (const ExpectedColumn& column : table.columns)
+            if (column.kind == Kind::Currency)
+                money.append(quotedName(column.name));
+        if (money.isEmpty())
+            continue;
+        QByteArray sql = "SELECT " + money.join(", ") + " FROM " + quotedName(table.name) + " WHERE ";
+        for (int i = 0; i < money.size(); ++i)
+            sql += (i ? " OR typeof(" : "typeof(") + money[i] + ") NOT IN ('integer', 'null')";
+        sql += " LIMIT 1";
+        int rc = SQLITE_OK;
+        Statement st = prepared(db, sql, &rc);
+        check(rc, SQLITE_OK);
+        rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW) {
+            check(rc, SQLITE_DONE);
+            continue;
+        }
+        for (int i = 0; i < money.size(); ++i) {
+            const int type = sqlite3_column_type(st.get(), i);
+            if (type != SQLITE_INTEGER && type != SQLITE_NULL)
+                return QStringLiteral("数据表 %1 的金额列 %2 存有%3，金额只能是整数的万分之一元")
+                    .arg(table.name, QString::fromUtf8(sqlite3_column_name(st.get(), i)), shownValue(st.get(), i));
+        }
+    }
+    return QString();
+}
+
+// The verdict on the shape of the open file `db`; with `wholeFile`, its money columns too.
+FileCheck shapeCheck(sqlite3* db, const LedgerShape& shape, bool wholeFile) {
+    const std::shared_ptr<const Expected> expected = expectedOf(shape.schema);
+    if (!expected->error.isEmpty())
+        return verdict(FileVerdict::Unreadable, QStringLiteral("The schema cannot be made: %1").arg(expected->error));
+    try {
+        QString fault = shapeFault(db, shape, *expected);
+        if (fault.isEmpty() && wholeFile)
+            fault = moneyFault(db, *expected);
+        if (!fault.isEmpty())
+            return verdict(FileVerdict::WrongShape, fault);
+    } catch (const ReadFailure& failure) {
+        return readFailure(db, failure.rc);
+    }
+    return verdict(FileVerdict::Ledger, QString());
+}
+
+FileCheck checkOpen(sqlite3* db, const QString& password, const LedgerShape& shape) {
     QStringList problems;
     int rc = readRows(db, "PRAGMA integrity_check(20)", QString(), &problems);
     if (rc != SQLITE_DONE)
@@ -139,20 +337,19 @@ FileCheck checkOpen(sqlite3* db, const QString& password, const QStringList& tab
         return readFailure(db, rc);
     if (stored.size() != 1 || !verifySecret(password, stored.first()))
         return verdict(FileVerdict::BadPassword, QStringLiteral("Not a valid password."));
-
-    for (const QString& table : tables) {
-        QString quoted = table;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        Statement st = prepared(db, "SELECT * FROM \"" + quoted.toUtf8() + "\" WHERE 0", &rc);
-        if (rc != SQLITE_OK)
-            return verdict(FileVerdict::MissingTable, QStringLiteral("The table %1 is missing.").arg(table));
-    }
-    return verdict(FileVerdict::Ledger, QString());
+    return shapeCheck(db, shape, true);
 }
 
 }  // namespace
 
-FileCheck checkLedgerFile(const QString& path, const QString& password, const QStringList& tables) {
+FileCheck checkLedgerShape(Database db, const LedgerShape& shape) {
+    const std::shared_ptr<DatabaseImpl>& d = DatabaseAccess::impl(db);
+    if (!d || d->closed)
+        return verdict(FileVerdict::Unreadable, QStringLiteral("The database is closed."));
+    return shapeCheck(d->db, shape, false);
+}
+
+FileCheck checkLedgerFile(const QString& path, const QString& password, const LedgerShape& shape) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return verdict(FileVerdict::Missing, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -174,7 +371,7 @@ FileCheck checkLedgerFile(const QString& path, const QString& password, const QS
     }
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
         return c.db ? readFailure(c.db, rc) : verdict(FileVerdict::Unreadable, QString::fromUtf8(sqlite3_errstr(rc)));
-    return checkOpen(c.db, password, tables);
+    return checkOpen(c.db, password, shape);
 }
 
 bool backupDatabase(Database db, const QString& target, const CopyProgressFunction& progress) {

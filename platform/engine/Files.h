@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 namespace engine {
@@ -24,21 +25,39 @@ enum class FileVerdict {
     Damaged,       // some page of the file is damaged
     Foreign,       // a database of some other program
     BadPassword,   // protected by another database password
-    MissingTable,  // one of the tables asked for is missing
+    WrongShape,    // not of the shape asked for (LedgerShape): the program could not work with it
 };
 
 struct FileCheck {
     FileVerdict verdict = FileVerdict::NotADatabase;
-    QString detail;  // English: what is wrong
+    QString detail;  // what is wrong: English, except for WrongShape, whose fault is told to users in Chinese
     bool ok() const { return verdict == FileVerdict::Ledger; }
 };
 
+// What a ledger database must hold for the program to work with it.
+struct LedgerShape {
+    // The statements that create the tables (no other kind). Every table they create must be in
+    // the file, with every column they give it, declared with the same type.
+    QString schema;
+    // The table that holds exactly one row, and why that row cannot be used (empty: it can). The
+    // row comes as column name (as the schema writes it) -> stored value: integer (qint64), real (double), text, blob
+    // (QByteArray) or Null (an invalid QVariant).
+    QString recordTable;
+    std::function<QString(const QVariantMap& row)> recordFault;
+};
+
+// The first fault of the open database `db` against `shape`: the tables and their columns, then
+// the record row. Reads no table whole, so it is quick enough for every start; verdict Ledger or
+// WrongShape (a Chinese fault), or Unreadable when reading fails.
+FileCheck checkLedgerShape(Database db, const LedgerShape& shape);
+
 // Reads the whole of `path` (SQLite's integrity check) and checks that it is a ledger database of
-// this program protected by `password` that holds every table in `tables`. Read only: the file is
-// never written, locked for writing or touched in its dates, and nothing is made beside it, so a
-// file on read-only media, in a read-only folder or of another owner is checked like any other
-// (media that cannot even take a read lock are read without one).
-FileCheck checkLedgerFile(const QString& path, const QString& password, const QStringList& tables);
+// this program protected by `password` of the shape `shape` (checkLedgerShape), whose money
+// columns (declared CURRENCY in shape.schema) hold whole ten-thousandths only: integers or Null.
+// Read only: the file is never written, locked for writing or touched in its dates, and nothing
+// is made beside it, so a file on read-only media, in a read-only folder or of another owner is
+// checked like any other (media that cannot even take a read lock are read without one).
+FileCheck checkLedgerFile(const QString& path, const QString& password, const LedgerShape& shape);
 
 // Bytes copied so far and the total; returning false cancels.
 using CopyProgressFunction = std::function<bool(qint64 done, qint64 total)>;

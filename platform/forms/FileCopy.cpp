@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +65,36 @@ bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
+QString temporaryTemplate(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(name));
+}
+
+// Removes the temporaries of earlier copies to `name` in `folder` that were killed before they
+// could remove them: files named as temporaryTemplate makes them, that no copy holds locked and
+// that were last written before `began`.
+void removeStaleTemporaries(const QString& folder, const QString& name, const QDateTime& began) {
+    // QTemporaryFile puts letters and digits in place of the Xs.
+    const QRegularExpression own(QStringLiteral("^%1[A-Za-z0-9]{6}$")
+                                     .arg(QRegularExpression::escape(QStringLiteral(".%1.").arg(name))));
+    const QFileInfoList found = QDir(folder).entryInfoList(
+        {QStringLiteral(".%1.*").arg(name)}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& file : found) {
+        if (!own.match(file.fileName()).hasMatch() || file.lastModified() >= began)
+            continue;
+        const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        // Locked by its copy, which is still writing it; unlinked only while this lock is held, and
+        // only when the name still leads to the file locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 // Makes the new content in a temporary file beside the target, then lets it take the target's
 // place whole or not at all.
 CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions permissions,
@@ -74,11 +107,15 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions per
     if (to.exists() && to.isDir())
         return failed(QStringLiteral("\"%1\" is a folder.").arg(target));
 
+    const QDateTime began = QDateTime::currentDateTime();
+    removeStaleTemporaries(folder, to.fileName(), began);
     // Beside the target, so that the rename stays within one file system.
-    QTemporaryFile out(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(to.fileName())));
+    QTemporaryFile out(temporaryTemplate(folder, to.fileName()));
     if (!out.open())
         return failed(QStringLiteral("Cannot write into the folder \"%1\": %2")
                           .arg(folder, out.errorString()));
+    // Held until the file is renamed or removed: the mark of a copy still at work.
+    ::flock(out.handle(), LOCK_EX | LOCK_NB);
     const CopyResult filled = fill(out);
     if (!filled.ok())
         return filled;

@@ -2,6 +2,12 @@
 // Copies one file atomically: the data goes into a temporary file beside the target, is
 // checked, flushed to disk and then renamed over the target. A failed, refused or cancelled copy
 // leaves the target exactly as it was and no temporary file behind. No dialog is shown here.
+//
+// The temporary file is named ".<target name>.XXXXXX" (six letters or digits) and held under an
+// exclusive flock() lock while the copy works on it. A copy that was killed leaves it behind,
+// unlocked; the next copy to the same target name in that folder removes every such file that
+// no copy holds locked and that was last written before that copy began (a copy that has just
+// made its file may not hold the lock yet). Other files are never touched.
 #include <QFileDevice>
 #include <QString>
 #include <functional>

@@ -14,11 +14,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDateTime>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
 
 using namespace testing_support;
 
@@ -135,7 +138,7 @@ TEST_F(BackupTest, AnExistingBackupIsReplacedOnlyAfterYes) {
 TEST_F(BackupTest, AFolderThatCannotTakeTheCopyIsReported) {
     const QByteArray books = bytes(folder.dbPath());
     for (const QString& typed : {QString(), QStringLiteral("relative/folder"),
-                                 QStringLiteral("/nonexistent/folder"), folder.path()}) {
+                                 QStringLiteral("/nonexistent/folder")}) {
         recorder.messages.clear();
         frmBackUp w;
         w.txtPath()->setText(typed);
@@ -144,6 +147,57 @@ TEST_F(BackupTest, AFolderThatCannotTakeTheCopyIsReported) {
         EXPECT_TRUE(recorder.messages[0].text.startsWith("Error in application:")) << typed.toStdString();
     }
     EXPECT_EQ(bytes(folder.dbPath()), books);
+}
+
+TEST_F(BackupTest, TheProgramFolderWhereTheBooksLieIsRefusedBeforeCopying) {
+    const QByteArray books = bytes(folder.dbPath());
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    modMain::OpenDatabase();
+    for (const QString& typed : {folder.path(), folder.path() + "/", folder.path() + "/."}) {
+        recorder.messages.clear();
+        frmBackUp w;  // offers the program folder first
+        if (typed != folder.path())
+            w.txtPath()->setText(typed);
+        w.startButton()->click();
+        EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("备份文件不能覆盖正在使用的帐套文件，请选择其他文件夹！")})
+            << typed.toStdString();
+    }
+    modMain::ReleaseDatabase();
+    EXPECT_EQ(bytes(folder.dbPath()), books);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+TEST_F(BackupTest, TheNextBackupRemovesTheTemporaryCopiesOfKilledOnesOnly) {
+    // Left by copies that were killed: made as the copy makes them, written an hour ago.
+    const auto leftover = [this] {
+        QTemporaryFile file(QDir(target.path()).filePath(".samples.mdb.XXXXXX"));
+        file.setAutoRemove(false);
+        EXPECT_TRUE(file.open());
+        file.write(QByteArray(4096, 'x'));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        return QFileInfo(file.fileName()).fileName();
+    };
+    const QString killed = leftover(), killedToo = leftover();
+    // One a copy in another process is still writing holds its lock.
+    const QString live = leftover();
+    QFile liveFile(QDir(target.path()).filePath(live));
+    ASSERT_TRUE(liveFile.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(liveFile.handle(), LOCK_EX | LOCK_NB), 0);
+    // Files of other names are no temporaries of this copy.
+    for (const char* other : {".other.mdb.abcdef", ".samples.mdb.abc", "samples.mdb.bak", ".samples.mdb.abcdefg"})
+        ASSERT_TRUE(writeFile(QDir(target.path()).filePath(other), "keep"));
+    ASSERT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
+
+    backUp();
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("备份完成，请妥善保存备份数据！")});
+    QStringList expected = {live, ".other.mdb.abcdef", ".samples.mdb.abc", "samples.mdb.bak", ".samples.mdb.abcdefg",
+                            "samples.mdb"};
+    expected.sort();
+    QStringList remaining = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+    remaining.sort();
+    EXPECT_EQ(remaining, expected);
+    EXPECT_FALSE(remaining.contains(killed) || remaining.contains(killedToo));
+    EXPECT_TRUE(isLedger(backupFile()));
 }
 
 TEST_F(BackupTest, OpenBooksAreCopiedAsTheirLastCommitAndNeverMidChange) {

@@ -17,6 +17,15 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Runs `sql` on the file at `path` straight through SQLite, as another program might leave it.
+inline bool changeFile(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
 // Overwrites the whole page at the root of `table` with noise, as a failing disk would; the
 // file's first page (its header and the list of tables) stays intact.
 inline void damageRootPageOf(const QString& path, const char* table) {

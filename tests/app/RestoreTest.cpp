@@ -37,6 +37,12 @@ QByteArray bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A copy of `books` at `path`, changed by `sql` as another program might have left it.
+void copyChanged(const QString& books, const QString& path, const char* sql) {
+    ASSERT_TRUE(QFile::copy(books, path));
+    EXPECT_TRUE(changeFile(path, sql)) << sql;
+}
+
 // The login the restore asks for; each test says how it is answered.
 std::function<QWidget*()> loginFactory;
 
@@ -200,6 +206,15 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
              QFile::copy(books, p);
              damageRootPageOf(p, "User");
          }},
+        // Books the program could not work with.
+        {"a period column missing", [books](const QString& p) { copyChanged(books, p, "alter table kmmx drop column M05_Jflj"); }},
+        {"no status row", [books](const QString& p) { copyChanged(books, p, "delete from Status"); }},
+        {"enabled in period 13", [books](const QString& p) {
+             copyChanged(books, p, "update Status set Year = '2024', Month = '13', StartMonth = '1', IniInfo = 1");
+         }},
+        {"money as text", [books](const QString& p) {
+             copyChanged(books, p, "update kmmx set M01_Dfye = 'abc' where km_id = '101'");
+         }},
     };
     const QByteArray before = bytes(books);
     for (const Case& c : cases) {
@@ -317,6 +332,7 @@ TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
         info.setIniInfo(true);
         info.setYear("2000");
         info.setMonth("5");
+        info.setStartMonth("1");
     });
     QFile::copy(folder.dbPath(), QDir(enabled.path()).filePath("samples.mdb"));
     modMain::SetAccountSet({2000, 5, 1, true, QString()});

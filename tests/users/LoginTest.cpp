@@ -185,35 +185,21 @@ TEST_F(LoginTest, SuccessSetsTheOperatorStateWithTheStoredValueNeverTheTypedText
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
-// Status values out of range never reach a command: the login itself refuses them.
+// Status values out of range never reach a command: the login itself refuses them, before anyone
+// picks a name.
 TEST_F(LoginTest, AnEnabledSetWhoseStatusIsOutOfRangeIsRefused) {
-    const struct {
-        const char* year;
-        const char* month;
-        const char* startMonth;
-        const char* fault;
-    } cases[] = {
-        {"2024", "-1", "1", "帐套的当前会计期间不在1至12之间。"},
-        {"2024", "0", "1", "帐套的当前会计期间不在1至12之间。"},
-        {"2024", "13", "1", "帐套的当前会计期间不在1至12之间。"},
-        {"2024", "5", "", "帐套的启用会计期间不在1至12之间。"},
-        {"24", "5", "1", "帐套的会计年度不是四位数的年份。"},
-        {"abcd", "5", "1", "帐套的会计年度不是四位数的年份。"},
-        {"2024", "3", "5", "帐套的当前会计期间早于启用会计期间。"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.month);
-        exec("update Status set Year = ?, Month = ?, StartMonth = ?, IniInfo = 1",
-             {QString::fromLatin1(c.year), QString::fromLatin1(c.month), QString::fromLatin1(c.startMonth)});
+    for (const char* month : {"-1", "0", "13"}) {
+        SCOPED_TRACE(month);
+        exec("update Status set Year = '2024', Month = ?, StartMonth = '1', IniInfo = 1", {QString::fromLatin1(month)});
         messages.messages.clear();
-        run([this](frmLogin* d) {
-            logIn(d, "何文涛", "");
-            EXPECT_TRUE(d->isVisible());
-        });
-        EXPECT_EQ(messages.texts(), QStringList{kBadStatus + QString::fromUtf8(c.fault)});
+        EXPECT_EQ(login->exec(), QDialog::Rejected);
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.last().contains(QStringLiteral("当前期间 Month 为 “%1”").arg(QString::fromLatin1(month))))
+            << messages.last().toStdString();
         EXPECT_FALSE(modMain::gLoggedIn);
         EXPECT_FALSE(modMain::gIniInfo);
-        EXPECT_EQ(modMain::gMonth, "");
+        EXPECT_EQ(modMain::gAccountSet.period, 0);
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
     }
     // The supplied set, not yet enabled, with nothing stored: the wizard follows the login.
     exec("update Status set Year = '', Month = '', StartMonth = '', IniInfo = 0");

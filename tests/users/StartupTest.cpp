@@ -9,6 +9,7 @@
 #include "app/modMain.h"
 #include "platform/forms/EventLog.h"
 #include "platform/forms/SingleInstance.h"
+#include "tests/app/BooksFiles.h"
 #include "tests/support/TestSupport.h"
 #include "users/UserWindows.h"
 #include "users/frmLogin.h"
@@ -400,6 +401,38 @@ TEST_F(StartupTest, BooksThatCannotBeOpenedEndTheProgramAfterTheLoginSaysSo) {
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_TRUE(messages.last().startsWith("Error in application:"));
     EXPECT_FALSE(mainForm()->isVisible());
+}
+
+TEST_F(StartupTest, BooksOfAnotherShapeEndTheProgramNamingTheFileAndTheFault) {
+    struct Case {
+        const char* change;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"alter table kmmx drop column M05_Jflj", "数据表 kmmx 缺少列 M05_Jflj"},
+        {"delete from Status", "数据表 Status 没有记录"},
+        {"update Status set Year = '2024', Month = '-1', StartMonth = '1', IniInfo = 1",
+         "帐套已启用，但当前期间 Month 为 “-1”，不在 1 至 12 之间"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Installation install;
+        messages.messages.clear();
+        ASSERT_TRUE(changeFile(install.folder.dbPath(), c.change));
+
+        EXPECT_THROW(modMain::Main(), ProgramEnded);
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_EQ(messages.last(), "帐套文件 " + install.folder.dbPath() + " 不能使用：" + QString::fromUtf8(c.fault));
+        EXPECT_EQ(messages.messages[0].icon, forms::Icon::Critical);
+        EXPECT_FALSE(modMain::gLoggedIn);
+        EXPECT_FALSE(mainForm()->isVisible());
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
+        const QStringList entries = install.entries();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_TRUE(entries[1].startsWith("Application Error\\r\\n  错误: [-2147219991]: 帐套文件 ")) << entries[1].toStdString();
+        delete modMain::gMainForm;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 #include "StartupTest.moc"

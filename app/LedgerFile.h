@@ -1,0 +1,35 @@
+#pragma once
+// What a ledger file must be for the program to work with it: the tables and columns of the
+// schema the books are created with (data/schema.sql, built into the program), money columns
+// holding whole ten-thousandths, and one usable status row. Restore and backup check all of it
+// (BackupRestore::CheckLedgerFile); every login checks the shape and the status row.
+#include "platform/engine/Files.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace LedgerFile {
+
+// The statements of data/schema.sql.
+QString Schema();
+
+// Why the stored values of the status row (Status.Year, Month, StartMonth, IniInfo) cannot be
+// used; empty when they can. The rules:
+//  - IniInfo (the set is enabled) is 0, 1 or Null (Null and 0: not enabled);
+//  - while enabled, Year is a four-digit year, Month (the current period) and StartMonth (the
+//    first period) are 1 to 12, and Month is not before StartMonth; blanks around them are
+//    ignored, as the login trims them;
+//  - a set not yet enabled may hold anything there (empty as supplied, or what step one of the
+//    wizard stored), since the wizard writes them again before it enables the set.
+QString StatusFault(const QVariant& year, const QVariant& month, const QVariant& startMonth, const QVariant& iniInfo);
+
+// The shape of every ledger file: the schema's tables and one Status row passing StatusFault.
+const engine::LedgerShape& Shape();
+
+// The quick check of the open books `db` (engine::checkLedgerShape with Shape()).
+engine::FileCheck CheckShape(engine::Database db);
+
+// What the user is told of books that cannot be used.
+QString UnusableText(const QString& path, const QString& fault);
+
+}  // namespace LedgerFile
