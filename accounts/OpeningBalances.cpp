@@ -125,36 +125,14 @@ void SumParents(std::vector<Row>& rows) {
 }
 
 std::optional<Money> ParseCellText(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return Money();
-    qsizetype i = 0;
-    if (t[0] == u'+' || t[0] == u'-')
-        ++i;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u'.') {
-            if (point)
-                return std::nullopt;
-            point = true;
-        } else if (c >= u'0' && c <= u'9') {
-            ++digits;
-            if (point && ++decimals > 2)
-                return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    // Exact, and nullopt beyond the money range.
-    return Money::fromDecimalText(t);
+    const ParsedAmount parsed = ParseAmountText(text, kOpeningDecimals);
+    return parsed.verdict == AmountText::Ok ? std::optional(parsed.amount) : std::nullopt;
 }
 
-Money CellValue(const QString& text) { return ValMoney(text); }
+Money CellValue(const QString& text) {
+    // Cells hold what ParseCellText took or a stored amount in the amount format.
+    return ParseAmountText(text, kVoucherDecimals).amount;
+}
 
 SaveResult SaveGrid(engine::Database db, int firstPeriod, const std::vector<Row>& rows) {
     requireFirstPeriod(firstPeriod);

@@ -245,3 +245,30 @@ QString PeriodColumn(const QString& period, const QString& suffix) {
     const long long whole = std::isfinite(value) && std::fabs(value) < 1e9 ? std::llround(value) : -1;
     return PeriodColumn(int(whole), suffix);
 }
+
+ParsedAmount ParseAmountText(const QString& text, int decimals) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    qsizetype i = t[0] == u'+' || t[0] == u'-' ? 1 : 0;
+    int digits = 0, after = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (point && ++after > decimals)
+                return {AmountText::NotANumber, {}};
+        } else {
+            return {AmountText::NotANumber, {}};
+        }
+    }
+    if (digits == 0)
+        return {AmountText::NotANumber, {}};
+    const std::optional<Money> amount = Money::fromDecimalText(t);
+    if (!amount)
+        return {AmountText::OutOfRange, {}};
+    return {AmountText::Ok, *amount};
+}

@@ -31,6 +31,22 @@ QString FormatAmount(Money amount);
 QString AmountCellText(Money amount);
 QString AmountCellText(const QString& text);
 
+// --- Amount text typed into a cell ----------------------------------------------------------------
+
+// The whole text is the number: an optional sign, digits, at most one decimal point and at most
+// `decimals` decimals after it ("12", "-0.5", "12.", ".25"), blanks around it allowed; blank text
+// is zero. Thousands separators, currency signs, exponents and inner blanks are NotANumber, for
+// what Val would read of them is not what was typed; an amount beyond the money range is
+// OutOfRange. Voucher cells take four decimals, opening-balance cells two.
+enum class AmountText { Ok, NotANumber, OutOfRange };
+struct ParsedAmount {
+    AmountText verdict = AmountText::Ok;
+    Money amount;
+};
+ParsedAmount ParseAmountText(const QString& text, int decimals);
+constexpr int kVoucherDecimals = 4;
+constexpr int kOpeningDecimals = 2;
+
 // --- Text -----------------------------------------------------------------------------------
 
 // Trimmed; in every blank-separated word the first character upper case when it is a letter,

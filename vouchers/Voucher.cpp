@@ -5,7 +5,6 @@
 #include "app/modFunction.h"
 #include "users/Rights.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 
@@ -147,20 +146,6 @@ Totals TotalsOf(const QList<VoucherLine>& lines) {
         t.credit += line.credit;
     }
     return t;
-}
-
-ParsedAmount ParseAmountText(const QString& text) {
-    // The whole text is the number: what Val would read of "1,234.5" or "1e3" is not what was typed.
-    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]{0,4}|\\.[0-9]{1,4})$"));
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    if (!form.match(t).hasMatch())
-        return {AmountText::NotANumber, {}};
-    const std::optional<Money> amount = Money::fromDecimalText(t);
-    if (!amount)
-        return {AmountText::OutOfRange, {}};
-    return {AmountText::Ok, *amount};
 }
 
 bool IsDateAllowed(engine::Database db, const Context& ctx, qint64 id, const QDate& date) {

@@ -3,6 +3,7 @@
 // and date rules, and its store and audit. The entry window shows a Voucher and maps the results
 // below to its messages; nothing here shows a message or reads the program's global state.
 #include "app/AccountSet.h"
+#include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 
 #include <QDate>
@@ -69,14 +70,10 @@ struct Totals {
 // OutOfRange does. SaveVoucher raises the same Overflow, before writing, for lines let past that.
 Totals TotalsOf(const QList<VoucherLine>& lines);
 
-// The text of an amount cell: an optional sign, digits, at most one decimal point and four
-// decimals, blanks around it allowed; blank is zero.
-enum class AmountText { Ok, NotANumber, OutOfRange };
-struct ParsedAmount {
-    AmountText verdict = AmountText::Ok;
-    Money amount;
-};
-ParsedAmount ParseAmountText(const QString& text);
+// The text of an amount cell: the shared amount-text rule with four decimals.
+using ::AmountText;
+using ::ParsedAmount;
+inline ParsedAmount ParseAmountText(const QString& text) { return ::ParseAmountText(text, kVoucherDecimals); }
 inline const QString kNotANumber = QStringLiteral("请输入数字值！");
 inline const QString kOutOfRange = QStringLiteral("金额超出范围！");
 
