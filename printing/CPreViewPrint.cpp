@@ -84,6 +84,7 @@ void CPreViewPrint::InitPrn(preview::Surface* objPrn) {
         surface->setPaperHeight(sheet.paperHeight);
         surface->setScaleHeight(sheet.usableHeight);
         surface->setScaleWidth(sheet.usableWidth);
+        surface->setUsableOrigin(sheet.usableLeft, sheet.usableTop);
         surface->setScaleMode(1);
     } else {
         if (paperWidth_ == 0 || paperHeight_ == 0) {
@@ -95,6 +96,7 @@ void CPreViewPrint::InitPrn(preview::Surface* objPrn) {
         surface->setScaleWidth(w);
         surface->setPaperHeight(h);
         surface->setScaleHeight(h);
+        surface->setUsableOrigin(0, 0);
     }
 
     if (zoom_ <= 0)

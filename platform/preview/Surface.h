@@ -115,6 +115,13 @@ public:
     virtual void setPaperWidth(double w) { page_.paperWidth = w; }
     double PaperHeight() const { return page_.paperHeight; }
     virtual void setPaperHeight(double h) { page_.paperHeight = h; }
+    // Where the usable area begins on the sheet, twips: a printer's unprintable margins.
+    double UsableLeft() const { return page_.usableLeft; }
+    double UsableTop() const { return page_.usableTop; }
+    void setUsableOrigin(double left, double top) {
+        page_.usableLeft = left;
+        page_.usableTop = top;
+    }
     double ScaleWidth() const { return scaleWidth_; }
     void setScaleWidth(double w) { scaleWidth_ = w; }
     double ScaleHeight() const { return scaleHeight_; }
