@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <cmath>
 
 using namespace OpeningBalances;
@@ -58,6 +59,8 @@ frmInitData::frmInitData(QWidget* parent) : QWidget(parent) {
     loaded_ = true;
     cboSelect_->setCurrentIndex(cboSelect_->findText(kEntryView));
     LoadGrid(Layout::Entry);
+    // Wide enough for every column of the table; the frame keeps it within its area.
+    resize(std::max(width(), grdInitData_->fullWidth()), height());
 }
 
 frmInitData::~frmInitData() { release(); }

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/WindowRegistry.h"
 #include "app/modMain.h"
+#include "platform/forms/ChildWindow.h"
 #include "platform/forms/DialogLayout.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MessageBox.h"
@@ -533,8 +534,12 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
             return sub;
         }
     }
-    // A child that sized itself (in twips, as laid out) keeps that size inside its frame.
+    // A child that sized itself (in twips, as laid out) keeps that size inside its frame, as far
+    // as the frame's area holds it.
     const QSize wanted = child->testAttribute(Qt::WA_Resized) ? child->size() : QSize();
+    // A maximised child stays so; the new one opens maximised beside it, as in any such frame.
+    QMdiSubWindow* current = mdiArea_->currentSubWindow();
+    const bool maximised = current && current->isMaximized();
     QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (child->windowIcon().isNull())
@@ -543,9 +548,11 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
     connect(child, &QObject::destroyed, this, [this]() { showMenusOf(mdiArea_->currentSubWindow()); });
     child->show();
     sub->show();
-    if (wanted.isValid() && child->size() != wanted)
-        sub->resize(sub->size() + wanted - child->size());
+    if (wanted.isValid())
+        forms::fitChildWindow(sub, QSize(), wanted);
     mdiArea_->setActiveSubWindow(sub);
+    if (maximised && !sub->isMaximized())
+        sub->showMaximized();
     return sub;
 }
 

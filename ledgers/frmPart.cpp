@@ -1,6 +1,7 @@
 #include "ledgers/frmPart.h"
 
 #include "app/modFunction.h"
+#include "platform/forms/ChildWindow.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <utility>
 
 using forms::FlexGrid;
@@ -86,12 +88,12 @@ void frmPart::SetHeader() {
 }
 
 void frmPart::FirstShow() {
-    // Its size is the outer size, frame included.
-    const QSize outer = forms::twipsToPixels(QSize(kOuterWidth, kOuterHeight));
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        // The frame maximises a new child while the active one is maximised.
-        if (sub->isMaximized())
-            sub->showNormal();
-        sub->resize(outer);
-    }
+    // Its size is the outer size, frame included, widened to show every column and the account
+    // caption clear of the period line.
+    const int gap = forms::twipsToPixels(120);
+    const int caption =
+        Label1_->geometry().right() + 1 + gap + lblKmname_->sizeHint().width() + gap + lblInfo_->width();
+    const QSize inner(std::max(grid()->fullWidth(), caption), 0);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        forms::fitChildWindow(sub, forms::twipsToPixels(QSize(kOuterWidth, kOuterHeight)), inner);
 }

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -159,6 +161,19 @@ void PrintPreviewWindow::showEvent(QShowEvent* event) {
     }
     QDialog::showEvent(event);
     fitControls();
+}
+
+void PrintPreviewWindow::fitToSheet() {
+    // The preview stands below the toolbar and keeps as much room below it (its designed place).
+    const int below = 2 * forms::twipsToPixels(480);
+    // Room for the scroll bar that a sheet taller than the screen brings.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted = atlPreViewPrint1_->fullSize() + QSize(bar, below);
+    if (const QScreen* s = screen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        wanted = wanted.boundedTo(s->availableGeometry().size() - frame);
+    }
+    resize(wanted.expandedTo(size()));
 }
 
 void PrintPreviewWindow::resizeEvent(QResizeEvent* event) {

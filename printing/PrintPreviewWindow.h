@@ -58,6 +58,9 @@ protected:
                                                           const std::function<void(const QString&)>&)>;
     void RunPrintLoop(const PrintLoop& print);
 
+    // Makes the window large enough to show the whole sheet, as far as the screen holds it.
+    void fitToSheet();
+
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -9,9 +9,17 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 frmViewEntry::frmViewEntry(QWidget* parent) : PrintPreviewWindow(QStringLiteral("凭证打印"), parent) {
     resize(forms::twipsToPixels(QSize(7260, 5580)));  // normal size, placed by the window system
+}
+
+void frmViewEntry::showEvent(QShowEvent* event) {
+    PrintPreviewWindow::showEvent(event);
+    // Its designed size shows a corner of the sheet only.
+    if (!std::exchange(fitted_, true))
+        fitToSheet();
 }
 
 frmEntry* frmViewEntry::source() const {

@@ -20,8 +20,11 @@ public:
 
 protected:
     void ShowPreview() override;
+    void showEvent(QShowEvent* event) override;
     void PrintPages() override { PrintReport(); }
 
 private:
     frmEntry* source() const;
+
+    bool fitted_ = false;
 };

@@ -472,6 +472,10 @@ int FlexGrid::topTwips() const { return pixelsToTwips(y()); }
 int FlexGrid::widthTwips() const { return pixelsToTwips(width()); }
 int FlexGrid::heightTwips() const { return pixelsToTwips(height()); }
 
+int FlexGrid::fullWidth() const {
+    return totalWidthPx() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
 QSize FlexGrid::sizeHint() const { return QSize(480, 240); }
 
 // ----------------------------------------------------------------------------- shape

@@ -185,6 +185,9 @@ public:
     int topTwips() const;
     int widthTwips() const;
     int heightTwips() const;
+    // The width in pixels that shows every column without scrolling sideways, the frame and a
+    // vertical scroll bar included.
+    int fullWidth() const;
 
     // Many writes between these two draw and lay out once.
     void beginUpdate();

@@ -83,6 +83,12 @@ void ctlPreViewPrint::Redraw() {
     sheet_->update();
 }
 
+QSize ctlPreViewPrint::fullSize() const {
+    const double scale = twipsToPixels();
+    return QSize(static_cast<int>(std::ceil(PaperWidth() * scale)) + 2 * kMargin + kShadow,
+                 static_cast<int>(std::ceil(PaperHeight() * scale)) + 2 * kMargin + kShadow);
+}
+
 void ctlPreViewPrint::Cls() {
     Surface::Cls();
     Redraw();
@@ -99,11 +105,9 @@ QImage ctlPreViewPrint::renderSheet() const {
 }
 
 void ctlPreViewPrint::updateSheetSize() {
-    const double scale = twipsToPixels();
-    const int w = static_cast<int>(std::ceil(PaperWidth() * scale)) + 2 * kMargin + kShadow;
-    const int h = static_cast<int>(std::ceil(PaperHeight() * scale)) + 2 * kMargin + kShadow;
-    if (sheet_->size() != QSize(w, h))
-        sheet_->resize(w, h);
+    const QSize size = fullSize();
+    if (sheet_->size() != size)
+        sheet_->resize(size);
 }
 
 void ctlPreViewPrint::paintEvent(QPaintEvent* event) {

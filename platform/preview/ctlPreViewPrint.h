@@ -31,6 +31,8 @@ public:
 
     // Paints the page again at the control's present size.
     void Redraw();
+    // The size that shows the whole sheet at the present zoom without scrolling, pixels.
+    QSize fullSize() const;
 
     void Cls() override;
 

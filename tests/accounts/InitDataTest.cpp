@@ -591,6 +591,15 @@ TEST_F(InitDataTest, TheGridFillsTheWindowBelowTheViewBoxes) {
     EXPECT_EQ(forms::geometryTwips(grid()).top(), 0);
 }
 
+TEST_F(InitDataTest, OpensWideEnoughToShowEveryColumn) {
+    open();
+    int columns = 0;
+    for (int c = 0; c < grid()->cols(); ++c)
+        columns += grid()->colWidth(c);
+    EXPECT_GE(grid()->viewport()->width(), forms::twipsToPixels(columns));
+    EXPECT_GE(grid()->colWidth(kOpeningCredit), 1000);
+}
+
 TEST_F(InitDataTest, ClosingDropsWhatIsNotStoredAndReleasesTheConnection) {
     frmInitData* w = open();
     enter("101", kOpeningDebit, "1000");

@@ -471,3 +471,25 @@ TEST_F(MainWindowTest, AChildWindowKeepsTheSizeItGaveItself) {
     main->AddChild(sized);
     EXPECT_EQ(sized->size(), QSize(472, 409));
 }
+
+TEST_F(MainWindowTest, AChildOpensWithinTheFrameAndMaximisedBesideAMaximisedOne) {
+    main->resize(1000, 800);
+    main->show();
+    const QRect area = main->MdiArea()->viewport()->rect();
+    auto* wide = new QWidget;
+    wide->resize(area.width() + 400, area.height() + 300);
+    QMdiSubWindow* first = main->AddChild(wide);
+    EXPECT_TRUE(area.contains(first->geometry())) << first->geometry().width() << "x" << first->geometry().height();
+
+    first->showMaximized();
+    auto* small = new QWidget;
+    small->resize(300, 200);
+    QMdiSubWindow* second = main->AddChild(small);
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), second);
+    EXPECT_TRUE(second->isMaximized());
+    main->MdiArea()->setActiveSubWindow(first);
+    EXPECT_TRUE(first->isMaximized());
+    // Restored, the new child has the size it gave itself.
+    second->showNormal();
+    EXPECT_EQ(small->size(), QSize(300, 200));
+}

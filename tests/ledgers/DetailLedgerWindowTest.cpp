@@ -175,8 +175,10 @@ TEST_F(DetailLedgerWindowTest, TheModeBoxesExcludeEachOther) {
 
 TEST_F(DetailLedgerWindowTest, AQueryShowsTheAccountsLinesWithTheirRunningBalance) {
     marchOfCash();
+    main->resize(1200, 900);
     // Another child window maximised in the frame, as the general ledger opens.
-    main->AddChild(new QWidget)->showMaximized();
+    QMdiSubWindow* other = main->AddChild(new QWidget);
+    other->showMaximized();
     struct Case {
         bool unposted;
         QList<QStringList> rows;
@@ -223,11 +225,25 @@ TEST_F(DetailLedgerWindowTest, AQueryShowsTheAccountsLinesWithTheirRunningBalanc
     for (int c : {4, 5, 7})
         EXPECT_EQ(grid->colAlignment(c), FlexGrid::AlignRightCenter) << c;
 
-    // A child of the frame at its outer size, not maximised; the labels side by side.
+    // Beside the maximised child it opens maximised as well, and the other stays so.
     auto* sub = qobject_cast<QMdiSubWindow*>(ledger()->parentWidget());
     ASSERT_NE(sub, nullptr);
-    EXPECT_FALSE(sub->isMaximized());
-    EXPECT_EQ(sub->size(), forms::twipsToPixels(QSize(frmPart::kOuterWidth, frmPart::kOuterHeight)));
+    EXPECT_TRUE(sub->isMaximized());
+    main->MdiArea()->setActiveSubWindow(other);
+    EXPECT_TRUE(other->isMaximized());
+    main->MdiArea()->setActiveSubWindow(sub);
+    // Restored, it has its outer size, widened to show every column and the whole account
+    // caption clear of the period line; the labels side by side.
+    sub->showNormal();
+    settle();
+    const QSize outer = forms::twipsToPixels(QSize(frmPart::kOuterWidth, frmPart::kOuterHeight));
+    EXPECT_EQ(sub->height(), outer.height());
+    EXPECT_GT(sub->width(), outer.width());
+    int columns = 0;
+    for (int c = 0; c < grid->cols(); ++c)
+        columns += grid->colWidth(c);
+    EXPECT_GE(grid->viewport()->width(), forms::twipsToPixels(columns));
+    EXPECT_EQ(ledger()->accountLabel()->width(), ledger()->accountLabel()->sizeHint().width());
     EXPECT_EQ(ledger()->periodLabel()->geometry().right() + 1, ledger()->width());
     EXPECT_LE(ledger()->accountLabel()->geometry().right(), ledger()->periodLabel()->geometry().left());
     EXPECT_GE(ledger()->accountLabel()->x(), ledger()->titleLabel()->geometry().right());

@@ -135,6 +135,7 @@ TEST_F(GeneralLedgerWindowTest, RefusalsLeaveTheWorkTableAndKeepTheDialogOpen) {
 
 TEST_F(GeneralLedgerWindowTest, AQueryShowsThreeRowsPerAccountInTheMaximisedLedger) {
     threeAccounts();
+    main->resize(1200, 900);  // a frame that holds the ledger's own size
     query(3, 1);
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
     EXPECT_TRUE(dialog.isNull());

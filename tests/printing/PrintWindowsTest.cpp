@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -344,6 +345,28 @@ TEST_F(VoucherPrintTest, PrintReportShowsTheTotalsOfTheCellsAsTheyStand) {
     EXPECT_TRUE(page.contains("101   现金"));
     EXPECT_TRUE(page.contains("大写： "));  // no credit: no capitals
     EXPECT_EQ(page.count("100.00"), 1);      // the debit total
+}
+
+TEST_F(VoucherPrintTest, ThePreviewOpensWideEnoughForTheSheet) {
+    writeLines(2);
+    QSize window, shown, sheet, screen;
+    whenModal([&](QWidget* w) {
+        auto* p = qobject_cast<frmViewEntry*>(w);
+        ASSERT_NE(p, nullptr);
+        window = p->size();
+        shown = p->surface()->size();
+        sheet = p->surface()->fullSize();
+        screen = p->screen()->availableGeometry().size();
+        p->ButtonClick("exit");
+    });
+    entry->PrintReport();
+    // The whole width of the sheet, or as much of it as the screen holds.
+    EXPECT_TRUE(shown.width() >= sheet.width() || window.width() >= screen.width() - 20)
+        << shown.width() << " of " << sheet.width() << " on a screen of " << screen.width();
+    EXPECT_GT(window.width(), forms::twipsToPixels(7260));
+    EXPECT_GT(window.height(), forms::twipsToPixels(5580));
+    EXPECT_LE(window.width(), screen.width());
+    EXPECT_LE(window.height(), screen.height());
 }
 
 TEST_F(VoucherPrintTest, EachAcceptedSheetOfAVoucherIsWritten) {
