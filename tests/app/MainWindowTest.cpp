@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "platform/engine/NumberedError.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/Twips.h"
 #include "tests/support/TestSupport.h"
 
@@ -309,12 +310,16 @@ TEST_F(MainWindowTest, HelpOpensItsPagesOrSaysThereIsNone) {
         QFile f(QDir(folder.path()).filePath(page));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    // The pages open in the program's own viewer, not in a desktop browser.
     item("mnuHelpContents")->trigger();
+    ASSERT_NE(forms::helpViewer(), nullptr);
+    EXPECT_TRUE(forms::helpViewer()->isVisible());
+    EXPECT_EQ(forms::helpViewer()->source(), QUrl::fromLocalFile(QDir(folder.path()).filePath("help/index.html")));
     item("mnuHelpSearch")->trigger();
+    EXPECT_EQ(forms::helpViewer()->source(), QUrl::fromLocalFile(QDir(folder.path()).filePath("help/search.html")));
     EXPECT_TRUE(messages.messages.isEmpty());
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QDir(folder.path()).filePath("help/index.html")));
-    EXPECT_EQ(catcher.urls[1], QUrl::fromLocalFile(QDir(folder.path()).filePath("help/search.html")));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    delete forms::helpViewer();
 
     QDesktopServices::unsetUrlHandler("file");
     modMain::SetProgramFolder(QString());
