@@ -1,7 +1,8 @@
 // Printing through a real CUPS queue: a private cupsd (its own configuration, spool and socket in a
 // temporary folder) with a cups-pdf printer whose sheet has unprintable margins, as most printers'
-// have. A general-ledger sheet and a voucher sheet are printed through it, and the PDF the queue
-// writes must show every text where the preview shows it. Skips where no CUPS daemon can run.
+// have. A general-ledger sheet and a voucher sheet are printed through it: the job the queue
+// receives must hold every text where the preview shows it, and the PDF the queue writes the same
+// ink at the same places. Skips, saying why, where no CUPS daemon can run.
 #include "platform/forms/FlexGrid.h"
 #include "platform/preview/SystemPrinter.h"
 #include "platform/preview/ctlPreViewPrint.h"
@@ -17,12 +18,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QTransform>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTransform>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ public:
         socket_ = d.filePath(QStringLiteral("cups.sock"));
         const QString conf = d.filePath(QStringLiteral("etc/cupsd.conf"));
         const QString files = d.filePath(QStringLiteral("etc/cups-files.conf"));
-        writeFile(conf, QStringLiteral("Listen %1\nLogLevel info\nWebInterface No\nBrowsing No\n"
+        writeFile(conf, QStringLiteral("Listen %1\nLogLevel info\nWebInterface No\nBrowsing No\nPreserveJobFiles Yes\n"
                                        "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
                                        "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
                                        "  </Limit>\n</Policy>\n")
@@ -183,17 +184,19 @@ public:
             QFile::remove(instanceConf_);
     }
 
-    // Waits until the queue has sent every job and returns the PDF files it wrote, oldest first.
-    QStringList waitForFiles(int expected) {
+    // Waits until the queue has sent every job and returns the PDF file the last one wrote; empty
+    // when none came in time.
+    QString waitForNewFile() {
         QDeadlineTimer deadline(90000);
         const QDir out(dir_.filePath(QStringLiteral("out")));
         while (!deadline.hasExpired()) {
-            const QStringList files = out.entryList({"*.pdf"}, QDir::Files, QDir::Time | QDir::Reversed);
-            if (files.size() >= expected && run(lpstat_, {"-o", kQueue}).trimmed().isEmpty()) {
-                QStringList paths;
+            const QStringList files = out.entryList({"*.pdf"}, QDir::Files);
+            if (files.size() > seen_.size() && run(lpstat_, {"-o", kQueue}).trimmed().isEmpty()) {
                 for (const QString& f : files)
-                    paths << out.filePath(f);
-                return paths;
+                    if (!seen_.contains(f)) {
+                        seen_ << f;
+                        return out.filePath(f);
+                    }
             }
             QThread::msleep(200);
         }
@@ -227,6 +230,7 @@ private:
     QTemporaryDir dir_{QStringLiteral("/tmp/qvcups-XXXXXX")};
     QString cupsd_, lpadmin_, lpstat_, pdftotext_, pdftoppm_;
     QString socket_, instance_, instanceConf_;
+    QStringList seen_;
     QProcess daemon_;
 };
 
@@ -455,8 +459,8 @@ TEST(CupsQueue, LedgerAndVoucherSheetsStandOnPaperWhereThePreviewShowsThem) {
         EXPECT_TRUE(result.files.isEmpty()) << "the sheet went to a file, not to the queue";
         ++sent;
 
-        const QStringList files = cups.waitForFiles(sent);
-        ASSERT_EQ(files.size(), sent) << "the queue wrote no PDF file in time\n" << cups.log().toStdString();
+        const QString written = cups.waitForNewFile();
+        ASSERT_FALSE(written.isEmpty()) << "the queue wrote no PDF file in time\n" << cups.log().toStdString();
 
         // The job the queue received: every text of the preview, at the preview's place.
         const PaperPage job = readPaper(cups.pdftotext(), cups.jobDocument(sent));
@@ -468,8 +472,8 @@ TEST(CupsQueue, LedgerAndVoucherSheetsStandOnPaperWhereThePreviewShowsThem) {
 
         // What the queue wrote (its PostScript path keeps no text to read back): the same ink at
         // the same places as the preview, within two points.
-        const QImage paper = cups.pageImage(files.back());
-        ASSERT_FALSE(paper.isNull()) << files.back().toStdString();
+        const QImage paper = cups.pageImage(written);
+        ASSERT_FALSE(paper.isNull()) << written.toStdString();
         EXPECT_GT(inkMatch(paper, previewImage(page)), 0.9);
     }
 }
