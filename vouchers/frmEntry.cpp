@@ -788,8 +788,6 @@ void frmEntry::DeleteEntryLine() {
         return;
     FlexGrid* g = grdEntry_;
     const int row = g->row();
-    if (draft_.LineCount() >= 3 && row < g->fixedRows())
-        return;
     switch (draft_.DeleteLine(row - g->fixedRows())) {
     case vouchers::VoucherDraft::LineEdit::TwoLinesAtLeast:
         forms::msgBox(vouchers::kTwoLinesAtLeast);
