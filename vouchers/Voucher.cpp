@@ -222,7 +222,7 @@ SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& s
 }
 
 AuditVerdict CheckAudit(const Context& ctx, const Voucher& shown) {
-    if (ctx.role != Rights::kVoucherAuditor)
+    if (!Rights::CanAudit(ctx.role))
         return AuditVerdict::NotAuditor;
     if (!shown.auditor.trimmed().isEmpty())
         return AuditVerdict::AlreadyAudited;
