@@ -72,10 +72,9 @@ struct Totals {
 // OutOfRange does. SaveVoucher raises the same Overflow, before writing, for lines let past that.
 Totals TotalsOf(const QList<VoucherLine>& lines);
 
-// The text of an amount cell: the shared amount-text rule with four decimals.
+// The text of an amount cell: ParseAmountText(text, kVoucherDecimals) (app/modFunction.h).
 using ::AmountText;
 using ::ParsedAmount;
-inline ParsedAmount ParseAmountText(const QString& text) { return ::ParseAmountText(text, kVoucherDecimals); }
 inline const QString kNotANumber = QStringLiteral("请输入数字值！");
 inline const QString kOutOfRange = QStringLiteral("金额超出范围！");
 

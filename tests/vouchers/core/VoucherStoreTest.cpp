@@ -61,7 +61,7 @@ Voucher shown(qint64 id, const char* isoDate, QList<VoucherLine> lines, const Co
     return v;
 }
 
-Money amountOf(const char* text) { return ParseAmountText(QString::fromLatin1(text)).amount; }
+Money amountOf(const char* text) { return ParseAmountText(QString::fromLatin1(text), kVoucherDecimals).amount; }
 
 class VoucherStore : public ::testing::Test {
 protected:
@@ -196,7 +196,7 @@ TEST_F(VoucherStore, ChecksRunBeforeAnythingIsWritten) {
 }
 
 TEST_F(VoucherStore, ATotalBeyondTheRangeIsRaisedBeforeWriting) {
-    const Money big = ParseAmountText("900000000000000").amount;
+    const Money big = ParseAmountText("900000000000000", kVoucherDecimals).amount;
     EXPECT_THROW(SaveVoucher(db(), kMaker, shown(1, "2024-01-05", {debit("101", big), debit("102", big), credit("201", big)})),
                  NumberedError);
     EXPECT_EQ(NextID(db()), 1);
