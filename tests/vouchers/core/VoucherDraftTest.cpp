@@ -3,6 +3,7 @@
 // once, navigation bounds, audit, and which typed changes there are.
 #include "app/modFunction.h"
 #include "users/Rights.h"
+#include "vouchers/EntryRules.h"
 #include "vouchers/VoucherDraft.h"
 
 #include "tests/support/Books.h"
@@ -275,5 +276,35 @@ TEST(VoucherDraft, TypedChangesAreThoseThatDifferFromWhatWasShown) {
         EXPECT_EQ(d.HasChanges(), c.changed) << c.what;
         d.Stored(2);
         EXPECT_FALSE(d.HasChanges()) << c.what;
+    }
+}
+
+TEST(DetailAccountText, NamesTheAccountAsThePickListWould) {
+    Books books;
+    // 102 is a summary account; 人民币 is the name of two detail accounts.
+    books.account("101", "现金").account("10101", "人民币").account("102", "银行存款").account("10201", "工商银行")
+        .account("10202", "人民币");
+    const struct {
+        const char* text;
+        const char* currentCode;
+        const char* code;  // empty: none
+    } cases[] = {
+        {"10201", "", "10201"},
+        {" 10201 ", "", "10201"},
+        {"工商银行", "", "10201"},
+        {"工商银行", "101", "10201"},
+        {"102", "", ""},        // a summary account's code
+        {"银行存款", "", ""},   // and its name
+        {"人民币", "", ""},     // a name two detail accounts carry
+        {"人民币", "10202", "10202"},  // the line's own account
+        {"工商", "", ""},
+        {"", "10201", ""},
+    };
+    for (const auto& c : cases) {
+        const auto found = FindDetailAccount(books.db(), QString::fromUtf8(c.text), QString::fromUtf8(c.currentCode));
+        EXPECT_EQ(found ? found->code : QString(), QString::fromUtf8(c.code)) << c.text << "/" << c.currentCode;
+        if (found && found->code == "10201") {
+            EXPECT_EQ(found->name, "工商银行");
+        }
     }
 }
