@@ -63,14 +63,24 @@ inline Money amount(const QString& text) {
     return *m;
 }
 
-// Runs and times one step; prints "NAME: N ms" and returns N.
-inline qint64 step(const char* name, const std::function<void()>& f) {
+// Runs `f` and returns its time in ms.
+inline qint64 timed(const std::function<void()>& f) {
     QElapsedTimer t;
     t.start();
     f();
-    const qint64 ms = t.elapsed();
+    return t.elapsed();
+}
+
+// Prints "NAME: N ms".
+inline void report(const char* name, qint64 ms) {
     std::printf("%s: %lld ms\n", name, static_cast<long long>(ms));
     std::fflush(stdout);
+}
+
+// Runs and times one step; prints "NAME: N ms" and returns N.
+inline qint64 step(const char* name, const std::function<void()>& f) {
+    const qint64 ms = timed(f);
+    report(name, ms);
     return ms;
 }
 

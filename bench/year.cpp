@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -122,14 +123,12 @@ void expect(Result got, Result wanted, int period) {
         throw std::runtime_error(("period " + QString::number(period) + ": " + vouchers::MessageOf(got)).toStdString());
 }
 
-// Every period posted and closed in turn, the last one posted only, as the administrator.
-void postAndClose(engine::Database db, int year) {
-    for (int period = 1; period <= 12; ++period) {
-        const vouchers::PeriodContext ctx{year, period, 1, QStringLiteral("何文涛"), Rights::kAdministrator};
-        expect(vouchers::Post(db, ctx), vouchers::PostResult::Posted, period);
-        if (period < 12)
-            expect(vouchers::Close(db, ctx), vouchers::CloseResult::Closed, period);
-    }
+// Period `period` posted and, but for the last, closed, as the administrator.
+void postAndClose(engine::Database db, int year, int period) {
+    const vouchers::PeriodContext ctx{year, period, 1, QStringLiteral("何文涛"), Rights::kAdministrator};
+    expect(vouchers::Post(db, ctx), vouchers::PostResult::Posted, period);
+    if (period < 12)
+        expect(vouchers::Close(db, ctx), vouchers::CloseResult::Closed, period);
 }
 
 // A print run that did not write every sheet it sent, one PDF file each, ends the benchmark.
@@ -181,19 +180,41 @@ int main(int argc, char** argv) {
         initialise(db, year);
         step("add accounts", [&] { addAccounts(db, dir); });
 
-        const vouchers::Context maker{year, 1, QStringLiteral("许慧敏"), Rights::kVoucherMaker};
-        const vouchers::Context auditor{year, 1, QStringLiteral("邓立新"), Rights::kVoucherAuditor};
-        QList<vouchers::Voucher> all = readVouchers(db, dir, maker.userName);
+        // Vouchers are dated in the open period only: each period's are saved, loaded and audited
+        // while the books stand in it, then it is posted and closed. Each step's time is summed
+        // over the periods and printed under the names of the one-pass run; the journal and the
+        // last voucher are then read from the posted year.
+        QList<vouchers::Voucher> all = readVouchers(db, dir, QStringLiteral("许慧敏"));
         constexpr qsizetype kSavedOneByOne = 1000;
-        step("save 1000 vouchers", [&] { saveVouchers(db, maker, all.mid(0, kSavedOneByOne)); });
-        step("load vouchers", [&] { loadVouchers(db, maker, all.mid(kSavedOneByOne)); });
+        qint64 saveMs = 0, loadMs = 0, auditMs = 0, postMs = 0;
+        qsizetype next = 0;
+        for (int period = 1; period <= 12; ++period) {
+            const vouchers::Context maker{year, period, QStringLiteral("许慧敏"), Rights::kVoucherMaker};
+            const vouchers::Context auditor{year, period, QStringLiteral("邓立新"), Rights::kVoucherAuditor};
+            qsizetype end = next;
+            while (end < all.size() && all[end].date.year() == year && all[end].date.month() == period)
+                ++end;
+            const qsizetype oneByOne = std::clamp(kSavedOneByOne - next, qsizetype(0), end - next);
+            saveMs += timed([&] { saveVouchers(db, maker, all.mid(next, oneByOne)); });
+            if (next + oneByOne < end)
+                loadMs += timed([&] { loadVouchers(db, maker, all.mid(next + oneByOne, end - next - oneByOne)); });
+            if (next < end)
+                auditMs += timed([&] {
+                    const vouchers::BatchAudit r = vouchers::AuditVouchers(db, auditor, all[next].id, all[end - 1].id);
+                    if (r.verdict != vouchers::AuditVerdict::Ok || r.skipped != 0)
+                        throw std::runtime_error("audit refused");
+                });
+            postMs += timed([&] { postAndClose(db, year, period); });
+            next = end;
+        }
+        if (next != all.size())
+            throw std::runtime_error(("voucher " + QString::number(all[next].id) + " is not of " +
+                                      QString::number(year) + " in date order").toStdString());
         all.clear();
         all.squeeze();
-        step("audit vouchers", [&] {
-            const vouchers::BatchAudit r = vouchers::AuditVouchers(db, auditor, 1, vouchers::NextID(db) - 1);
-            if (r.verdict != vouchers::AuditVerdict::Ok || r.skipped != 0)
-                throw std::runtime_error("audit refused");
-        });
+        report("save 1000 vouchers", saveMs);
+        report("load vouchers", loadMs);
+        report("audit vouchers", auditMs);
 
         step("journal fill", [&] {
             forms::FlexGrid grid;
@@ -205,7 +226,7 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("no last voucher");
         });
 
-        step("post and close 12 periods", [&] { postAndClose(db, year); });
+        report("post and close 12 periods", postMs);
         step("reverse and repost period 12", [&] {
             const vouchers::PeriodContext ctx{year, 12, 1, QStringLiteral("何文涛"), Rights::kAdministrator};
             expect(vouchers::Unpost(db, ctx), vouchers::UnpostResult::Unposted, 12);

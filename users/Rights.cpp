@@ -18,9 +18,11 @@ bool CanEditVoucher(const QString& role, const QString& operatorName, const QStr
            auditor.trimmed().isEmpty();
 }
 
+bool CanAudit(const QString& role) { return role == kVoucherAuditor; }
+
 bool CanAuditVoucher(const QString& role, const QString& operatorName, const QString& maker,
                      const QString& auditor) {
-    return role == kVoucherAuditor && auditor.trimmed().isEmpty() &&
+    return CanAudit(role) && auditor.trimmed().isEmpty() &&
            operatorName.trimmed() != maker.trimmed();
 }
 

@@ -21,6 +21,8 @@ bool CanStartVoucher(const QString& role);
 // Change a voucher: the maker himself, a voucher maker, while it is not audited.
 bool CanEditVoucher(const QString& role, const QString& operatorName, const QString& maker,
                     const QString& auditor);
+// Audit vouchers at all: the auditor role (the audit command refuses every other role first).
+bool CanAudit(const QString& role);
 // Audit a voucher: an auditor who is not its maker, while it is not audited.
 bool CanAuditVoucher(const QString& role, const QString& operatorName, const QString& maker,
                      const QString& auditor);

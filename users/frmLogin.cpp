@@ -260,6 +260,9 @@ void frmLogin::cmdLogin_Click(int index) {
     QDialog::accept();
     if (QWidget* splash = WindowRegistry::Existing(QStringLiteral("frmSplash")))
         splash->close();
+    // Windows left open (voucher entry beside the journal) apply the new operator's rights at once.
+    for (QWidget* window : WindowRegistry::AllExisting())
+        WindowRegistry::Invoke(window, "OperatorChanged");
 }
 
 void frmLogin::reject() {

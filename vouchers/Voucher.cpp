@@ -33,8 +33,9 @@ SaveResult checkContent(const Voucher& v, const std::function<bool(const QString
     return SaveResult::Stored;
 }
 
+// Only the open period: a voucher of a later period would refuse every voucher of this one after it.
 bool isPeriodAllowed(const Context& ctx, const QDate& date) {
-    return date.isValid() && date.year() == ctx.year && date.month() >= ctx.period;
+    return date.isValid() && date.year() == ctx.year && date.month() == ctx.period;
 }
 
 // The spinner's range.
@@ -54,23 +55,10 @@ void insertLines(engine::Database db, const Voucher& v) {
                          line.debit, line.credit});
 }
 
-bool sameLines(const QList<VoucherLine>& a, const QList<VoucherLine>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const VoucherLine& x = a[i];
-        const VoucherLine& y = b[i];
-        if (x.accountName.trimmed() != y.accountName.trimmed() || x.accountCode.trimmed() != y.accountCode.trimmed() ||
-            x.summary.trimmed() != y.summary.trimmed() || x.debit != y.debit || x.credit != y.credit)
-            return false;
-    }
-    return true;
-}
-
 // Only what the maker may change: the date, the attachments and the lines.
 bool sameContent(const Voucher& stored, const Voucher& shown) {
     return stored.date == shown.date && stored.attachments == storedAttachments(shown.attachments) &&
-           sameLines(stored.lines, shown.lines);
+           SameLines(stored.lines, shown.lines);
 }
 
 bool periodStands(engine::Database db, const Context& ctx);
@@ -134,6 +122,19 @@ std::optional<Voucher> LoadVoucher(engine::Database db, qint64 id) {
     return v;
 }
 
+bool SameLines(const QList<VoucherLine>& a, const QList<VoucherLine>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const VoucherLine& x = a[i];
+        const VoucherLine& y = b[i];
+        if (x.accountName.trimmed() != y.accountName.trimmed() || x.accountCode.trimmed() != y.accountCode.trimmed() ||
+            x.summary.trimmed() != y.summary.trimmed() || x.debit != y.debit || x.credit != y.credit)
+            return false;
+    }
+    return true;
+}
+
 bool IsLineComplete(const VoucherLine& line) {
     return !line.accountName.trimmed().isEmpty() && !line.accountCode.trimmed().isEmpty() &&
            line.debit.isZero() != line.credit.isZero();
@@ -167,7 +168,16 @@ bool IsDateAllowed(engine::Database db, const Context& ctx, qint64 id, const QDa
 QDate DefaultDate(engine::Database db, const Context& ctx, qint64 id, const QDate& today) {
     if (IsDateAllowed(db, ctx, id, today))
         return today;
-    return QDate(ctx.year, ctx.period, 1);
+    auto rs = db.openRecordset(QStringLiteral("select pz_date from jzpz where pz_id = ?"), {id - 1});
+    if (!rs.eof()) {
+        const QDate last = rs.value(QStringLiteral("pz_date")).toDate();
+        if (IsDateAllowed(db, ctx, id, last))
+            return last;
+    }
+    rs.close();
+    // The rule goes by whole periods: when the first day is refused, every day is.
+    const QDate first(ctx.year, ctx.period, 1);
+    return IsDateAllowed(db, ctx, id, first) ? first : QDate();
 }
 
 SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& shown) {
@@ -212,7 +222,7 @@ SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& s
 }
 
 AuditVerdict CheckAudit(const Context& ctx, const Voucher& shown) {
-    if (ctx.role != Rights::kVoucherAuditor)
+    if (!Rights::CanAudit(ctx.role))
         return AuditVerdict::NotAuditor;
     if (!shown.auditor.trimmed().isEmpty())
         return AuditVerdict::AlreadyAudited;

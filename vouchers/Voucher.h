@@ -58,6 +58,8 @@ std::optional<Voucher> LoadVoucher(engine::Database db, qint64 id);
 
 // --- rules -------------------------------------------------------------------------------------
 
+// The same lines as the books hold them: texts trimmed, amounts equal.
+bool SameLines(const QList<VoucherLine>& a, const QList<VoucherLine>& b);
 // Name and code non-blank and exactly one non-zero side.
 bool IsLineComplete(const VoucherLine& line);
 struct Totals {
@@ -70,18 +72,21 @@ struct Totals {
 // OutOfRange does. SaveVoucher raises the same Overflow, before writing, for lines let past that.
 Totals TotalsOf(const QList<VoucherLine>& lines);
 
-// The text of an amount cell: the shared amount-text rule with four decimals.
+// The text of an amount cell: ParseAmountText(text, kVoucherDecimals) (app/modFunction.h).
 using ::AmountText;
 using ::ParsedAmount;
-inline ParsedAmount ParseAmountText(const QString& text) { return ::ParseAmountText(text, kVoucherDecimals); }
 inline const QString kNotANumber = QStringLiteral("请输入数字值！");
 inline const QString kOutOfRange = QStringLiteral("金额超出范围！");
 
-// The voucher date: in ctx.year, not before ctx.period, and its period neither before that of the
-// voucher numbered id - 1 nor after that of the voucher numbered id + 1.
+// The voucher date: in the open period (ctx.year, ctx.period), and its period neither before that
+// of the voucher numbered id - 1 nor after that of the voucher numbered id + 1 (books left after a
+// reverse closing may hold vouchers of a later period).
 bool IsDateAllowed(engine::Database db, const Context& ctx, qint64 id, const QDate& date);
-// Today when that is allowed for a new voucher numbered id, otherwise the first day of ctx.period.
+// The date offered for a new voucher numbered id: today when allowed, else the date of voucher
+// id - 1 when allowed, else the first day of the open period; an invalid date when no date is
+// allowed (kNoDateLeft).
 QDate DefaultDate(engine::Database db, const Context& ctx, qint64 id, const QDate& today);
+inline const QString kNoDateLeft = QStringLiteral("下一会计期间已有凭证，本期不能再增加凭证！");
 inline const QString kDateNotAllowed = QStringLiteral("凭证日期不在允许的会计期间内！");
 
 // --- store and audit ------------------------------------------------------------------------------

@@ -41,11 +41,6 @@ using forms::FlexGrid;
 
 namespace {
 
-const QString kFirstReached = QStringLiteral("已到第一条记录!");
-const QString kLastReached = QStringLiteral("已到最后一条记录!");
-const QString kTwoLinesAtLeast = QStringLiteral("凭证至少应有两条分录！");
-const QString kCannotClose = QStringLiteral("科目为空或借贷不平衡，请核对相应数据。");
-
 constexpr int kClientWidth = 8520;
 constexpr int kClientHeight = 4560;
 constexpr int kRowHeight = 315;
@@ -227,7 +222,15 @@ void frmEntry::buildWindow() {
     VScrollFjzs_->setInvertedControls(true);
     forms::setGeometryTwips(VScrollFjzs_, 7680, 840, 200, 300);
     connect(VScrollFjzs_, &QScrollBar::valueChanged, this,
-            [this](int value) { txtFjzs_->setText(QString::number(value)); });
+            [this](int value) {
+                txtFjzs_->setText(QString::number(value));
+                if (!rendering_)
+                    draft_.SetAttachments(value);
+            });
+    connect(Time_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        if (!rendering_)
+            draft_.SetDate(date == kNoDate ? QDate() : date);
+    });
 
     grdEntry_ = new FlexGrid(client_);
     grdEntry_->setObjectName(QStringLiteral("grdEntry"));
@@ -303,7 +306,7 @@ void frmEntry::buildWindow() {
     connect(del, &QAction::triggered, this, [this] { DeleteEntryLine(); });
 
     connect(grdEntry_, &FlexGrid::clicked, this, [this] {
-        if (!allowEdit_)
+        if (!AllowEdit())
             return;
         if (grdEntry_->col() == ColAccount) {
             if (editing_ == Editor::Text)
@@ -315,28 +318,23 @@ void frmEntry::buildWindow() {
         clickedRow_ = grdEntry_->row();
     });
     connect(grdEntry_, &FlexGrid::doubleClicked, this, [this] {
-        if (!allowEdit_)
+        if (!AllowEdit())
             return;
         if (grdEntry_->col() != ColAccount)
             GridEdit(32);
         clickedRow_ = grdEntry_->row();
     });
     connect(grdEntry_, &FlexGrid::keyPressed, this, [this](const QString& text, int code) {
-        if (allowEdit_)
+        if (AllowEdit())
             GridEdit(code, text);
     });
     connect(grdEntry_, &FlexGrid::gotFocus, this, [this] {
-        if (allowEdit_ && editing_ != Editor::None)
+        if (AllowEdit() && editing_ != Editor::None)
             commitAsTyped();
     });
     connect(grdEntry_, &FlexGrid::leaveCell, this, [this] {
-        if (!allowEdit_)
-            return;
-        if (editing_ != Editor::None)
+        if (AllowEdit() && editing_ != Editor::None)
             commitLeave();
-        const int col = grdEntry_->col();
-        if ((col == ColDebit || col == ColCredit) && grdEntry_->isVisible())
-            CalcTotals();
     });
     connect(grdEntry_, &FlexGrid::mouseUp, this, [this](int button) { gridMouseUp(button); });
 
@@ -472,24 +470,9 @@ vouchers::Context frmEntry::context() const {
 
 template <typename F>
 auto frmEntry::withBooks(F work) {
-    // The journal beside this window may hold the connection; it is used, not replaced.
-    const bool passing = modMain::gDatabase() == nullptr || !modMain::SharedDb().isOpen();
-    if (passing) {
-        try {
-            modMain::OpenDatabase();
-        } catch (...) {
-            modMain::ReleaseDatabase();
-            throw;
-        }
-    }
-    struct Release {
-        bool on;
-        ~Release() {
-            if (on)
-                modMain::ReleaseDatabase();
-        }
-    } release{passing};
-    return work(modMain::SharedDb());
+    // Each operation opens the shared connection for itself and lets go of it before returning.
+    modMain::HeldConnection held;
+    return work(held.open());
 }
 
 qint64 frmEntry::NextID() {
@@ -514,15 +497,16 @@ void frmEntry::showEvent(QShowEvent* event) {
 }
 
 void frmEntry::Load() {
+    draft_.SetOperator(context());
     LoadSteps steps;
-    steps([&] { nextIdValue_ = NextID(); });
+    steps([&] { draft_.SetNextID(NextID()); });
     if (!steps.failed()) {
         steps([&] { loadSummaries(); });
-        if (id_ != 0) {
-            steps([&] { FillGrid(id_); });
-        } else if (modMain::gUserLevel.trimmed() == Rights::kVoucherMaker) {
+        if (pendingId_ != 0) {
+            steps([&] { FillGrid(pendingId_); });
+        } else if (draft_.MayStartVoucher()) {
             steps([&] { NewVoucher(); });
-        } else if (nextIdValue_ != 1) {
+        } else if (draft_.NextID() != 1) {
             steps([&] { FillGrid(1); });
         } else {
             steps([&] { NewVoucher(); });
@@ -551,16 +535,18 @@ void frmEntry::loadSummaries() {
         a->setObjectName(QStringLiteral("mnuFileItems"));
         connect(a, &QAction::triggered, this, [this, a] {
             // An editor still open would write its own text over the chosen one.
-            if (!allowEdit_ || !grdEntry_->hasCurrentCell() || !commitLeave())
+            if (!AllowEdit() || !grdEntry_->hasCurrentCell() || !commitLeave())
                 return;
-            grdEntry_->setText(a->text());
+            const int row = grdEntry_->row();
+            draft_.SetSummary(row - grdEntry_->fixedRows(), a->text());
+            renderLine(row - grdEntry_->fixedRows());
         });
     }
 }
 
 void frmEntry::setID(qint64 id) {
     if (!loaded_) {
-        id_ = id;
+        pendingId_ = id;
         return;
     }
     ShowVoucher(id);
@@ -568,7 +554,7 @@ void frmEntry::setID(qint64 id) {
 
 void frmEntry::ShowVoucher(qint64 id) {
     if (!loaded_) {
-        id_ = id;
+        pendingId_ = id;
         show();
     } else {
         runCommand([&] {
@@ -581,148 +567,77 @@ void frmEntry::ShowVoucher(qint64 id) {
     activateWindow();
 }
 
-// --- showing a voucher -------------------------------------------------------------------------------
+void frmEntry::OperatorChanged() {
+    // The editor's text was typed by the operator before; it is not his successor's.
+    hideEditors();
+    draft_.SetOperator(context());
+    render();
+}
+
+// --- showing the draft -------------------------------------------------------------------------------
 
 void frmEntry::FillGrid(qint64 id) {
     // Read first: a failure leaves the shown voucher and its number as they were.
     const auto voucher = withBooks([id](engine::Database db) { return vouchers::LoadVoucher(db, id); });
     hideEditors();
-    id_ = id;
-    showVoucher(voucher);
+    draft_.Show(id, voucher);
+    render();
 }
 
-void frmEntry::showVoucher(const std::optional<vouchers::Voucher>& voucher) {
-    allowEdit_ = false;
+void frmEntry::render() {
+    rendering_ = true;
     FlexGrid* g = grdEntry_;
+    const bool shown = draft_.IsShown();
+    const int lines = draft_.LineCount();
     g->hide();
-    const int lines = voucher ? int(voucher->lines.size()) : 0;
     g->beginUpdate();
     g->setRows(lines + 1);
     for (int c = 0; c < kColumns; ++c)
         g->setCellBackColorAt(0, c, FlexGrid::SystemColor::Menu);
-    if (voucher) {
-        txtpzid_->setText(QString::number(voucher->id));
-        txtFjzs_->setText(QString::number(voucher->attachments));
-        lblzd_->setText(voucher->maker);
-        lblgz_->setText(voucher->poster);
-        lblsh_->setText(voucher->auditor);
-        Time_->setDate(voucher->date.isValid() ? voucher->date : kNoDate);
-        const QString blank(QLatin1Char(' '));
-        for (int i = 0; i < lines; ++i) {
-            const vouchers::VoucherLine& line = voucher->lines[i];
-            const int r = i + 1;
-            g->setRowTexts(r, {QString(), line.accountName + blank, line.summary + blank, AmountCellText(line.debit),
-                               AmountCellText(line.credit), line.accountCode + blank});
-            for (int c = ColAccount; c < kColumns; ++c)
-                g->setCellAlignmentAt(r, c, c == ColDebit || c == ColCredit ? FlexGrid::AlignRightCenter
-                                                                            : FlexGrid::AlignLeftCenter);
-        }
-    } else {
-        txtpzid_->clear();
-        txtFjzs_->clear();
-        lblzd_->clear();
-        lblgz_->clear();
-        lblsh_->clear();
-        Time_->setDate(kNoDate);
+    txtpzid_->setText(shown ? QString::number(draft_.ID()) : QString());
+    txtFjzs_->setText(shown ? QString::number(draft_.Attachments()) : QString());
+    lblzd_->setText(draft_.Maker());
+    lblsh_->setText(draft_.Auditor());
+    lblgz_->setText(draft_.Poster());
+    Time_->setDate(draft_.Date().isValid() ? draft_.Date() : kNoDate);
+    for (int i = 0; i < lines; ++i) {
+        renderLine(i);
+        for (int c = ColAccount; c < kColumns; ++c)
+            g->setCellAlignmentAt(i + 1, c,
+                                  c == ColDebit || c == ColCredit ? FlexGrid::AlignRightCenter : FlexGrid::AlignLeftCenter);
     }
     for (int c = 0; c < kColumns; ++c)
         g->setColWidth(c, kColWidths[c]);
     g->setAllRowHeights(kRowHeight);
     g->endUpdate();
     g->show();
-    CalcTotals();
-    SetEditable();
+    renderTotals();
+    Time_->setEnabled(AllowEdit());
+    VScrollFjzs_->setEnabled(AllowEdit());
+    rendering_ = false;
 }
 
-void frmEntry::setLineCount(int lines) {
-    FlexGrid* g = grdEntry_;
-    g->setRows(1);
-    g->setRows(lines + 1);
-    g->setAllRowHeights(kRowHeight);
-}
-
-vouchers::Voucher frmEntry::shownVoucher() const {
-    vouchers::Voucher v;
-    v.id = id_;
-    if (Time_->date() != kNoDate)
-        v.date = Time_->date();
-    const double attachments = Val(txtFjzs_->text());
-    v.attachments = std::isfinite(attachments) ? int(qBound(-1.0, attachments, 101.0)) : 0;
-    v.maker = lblzd_->text().trimmed();
-    v.auditor = lblsh_->text().trimmed();
-    v.poster = lblgz_->text().trimmed();
-    v.lines = gridLines();
-    return v;
-}
-
-QList<vouchers::VoucherLine> frmEntry::gridLines() const {
-    QList<vouchers::VoucherLine> lines;
-    const FlexGrid* g = grdEntry_;
-    auto amount = [](const QString& text) {
-        const vouchers::ParsedAmount parsed = vouchers::ParseAmountText(text.trimmed());
-        return parsed.verdict == vouchers::AmountText::Ok ? parsed.amount : Money();
-    };
-    for (int r = g->fixedRows(); r < g->rows(); ++r) {
-        vouchers::VoucherLine line;
-        line.accountName = g->textMatrix(r, ColAccount).trimmed();
-        line.summary = g->textMatrix(r, ColSummary).trimmed();
-        line.debit = amount(g->textMatrix(r, ColDebit));
-        line.credit = amount(g->textMatrix(r, ColCredit));
-        line.accountCode = g->textMatrix(r, ColCode).trimmed();
-        lines << line;
-    }
-    return lines;
-}
-
-void frmEntry::CalcTotals() {
-    vouchers::Totals totals;
-    try {
-        totals = vouchers::TotalsOf(gridLines());
-    } catch (const NumberedError&) {
-        // Amounts are checked as they are typed; totals beyond the range are not shown.
-        lblJf_->clear();
-        lblDf_->clear();
-        lblDx_->clear();
+void frmEntry::renderLine(int index) {
+    if (index < 0 || index >= draft_.LineCount())
         return;
-    }
-    lblJf_->setText(AmountCellText(totals.debit));
-    lblDf_->setText(AmountCellText(totals.credit));
-    lblDx_->setText(totals.credit.isZero() ? QString() : AmountToCapital(totals.credit));
+    const vouchers::DraftLine& line = draft_.Lines()[index];
+    grdEntry_->setRowTexts(index + grdEntry_->fixedRows(), {QString(), line.accountName, line.summary, line.debitText,
+                                                            line.creditText, line.accountCode});
 }
 
-bool frmEntry::IsEmpty() const {
-    const FlexGrid* g = grdEntry_;
-    for (int r = g->fixedRows(); r < g->rows(); ++r)
-        for (int c = ColAccount; c < kColumns; ++c)
-            if (!g->textMatrix(r, c).trimmed().isEmpty())
-                return false;
-    return true;
+void frmEntry::renderTotals() {
+    lblJf_->setText(draft_.TotalText(vouchers::Side::Debit));
+    lblDf_->setText(draft_.TotalText(vouchers::Side::Credit));
+    lblDx_->setText(draft_.Capitals());
 }
+
+void frmEntry::CalcTotals() { renderTotals(); }
+
+bool frmEntry::IsEmpty() const { return draft_.IsEmpty(); }
 
 bool frmEntry::Verify() {
-    CalcTotals();
-    const QList<vouchers::VoucherLine> lines = gridLines();
-    for (const vouchers::VoucherLine& line : lines)
-        if (!vouchers::IsLineComplete(line))
-            return false;
-    try {
-        const vouchers::Totals totals = vouchers::TotalsOf(lines);
-        return totals.debit == totals.credit;
-    } catch (const NumberedError&) {
-        return false;
-    }
-}
-
-void frmEntry::SetEditable() {
-    vouchers::Voucher header;
-    header.maker = lblzd_->text().trimmed();
-    header.auditor = lblsh_->text().trimmed();
-    header.poster = lblgz_->text().trimmed();
-    allowEdit_ = vouchers::CanEdit(context(), header);
-    Time_->setEnabled(allowEdit_);
-    VScrollFjzs_->setEnabled(allowEdit_);
-    if (!allowEdit_)
-        hideEditors();
+    renderTotals();
+    return draft_.Verify();
 }
 
 // --- the commands ------------------------------------------------------------------------------------
@@ -738,10 +653,10 @@ void frmEntry::runCommand(const std::function<void()>& command) {
 
 void frmEntry::NewVoucherCommand() { runCommand([this] { NewVoucher(); }); }
 void frmEntry::SaveVoucherCommand() { runCommand([this] { SaveVoucher(); }); }
-void frmEntry::MoveFirstCommand() { runCommand([this] { MoveFirstVoucher(); }); }
-void frmEntry::MovePrevCommand() { runCommand([this] { MovePrevVoucher(); }); }
-void frmEntry::MoveNextCommand() { runCommand([this] { MoveNextVoucher(); }); }
-void frmEntry::MoveLastCommand() { runCommand([this] { MoveLastVoucher(); }); }
+void frmEntry::MoveFirstCommand() { runCommand([this] { MoveVoucher(vouchers::VoucherDraft::Move::First); }); }
+void frmEntry::MovePrevCommand() { runCommand([this] { MoveVoucher(vouchers::VoucherDraft::Move::Previous); }); }
+void frmEntry::MoveNextCommand() { runCommand([this] { MoveVoucher(vouchers::VoucherDraft::Move::Next); }); }
+void frmEntry::MoveLastCommand() { runCommand([this] { MoveVoucher(vouchers::VoucherDraft::Move::Last); }); }
 void frmEntry::AuditCommand() { runCommand([this] { AuditVoucher(); }); }
 
 void frmEntry::ButtonClick(int index) {
@@ -766,12 +681,12 @@ void frmEntry::NewVoucher() {
     SaveVoucher();
     if (!successed_)
         return;
-    if (modMain::gUserLevel != Rights::kVoucherMaker) {
+    if (!draft_.MayStartVoucher()) {
         forms::msgBox(Rights::kStartVoucherRefused, forms::Icon::Information);
         grdEntry_->show();
         return;
     }
-    const vouchers::Context ctx = context();
+    const vouchers::Context ctx = draft_.Operator();
     qint64 id = 0;
     QDate date;
     withBooks([&](engine::Database db) {
@@ -779,40 +694,36 @@ void frmEntry::NewVoucher() {
         date = vouchers::DefaultDate(db, ctx, id, QDate::currentDate());
         return 0;
     });
+    if (!date.isValid()) {
+        // A voucher of a later period stands before it: no date of the open period would be stored.
+        forms::msgBox(vouchers::kNoDateLeft, forms::Icon::Information);
+        grdEntry_->show();
+        return;
+    }
     hideEditors();
-    id_ = id;
-    lblsh_->clear();
-    lblgz_->clear();
-    lblJf_->clear();
-    lblDf_->clear();
-    lblDx_->clear();
-    txtpzid_->setText(QString::number(id_));
-    txtFjzs_->setText(QStringLiteral("0"));
-    lblzd_->setText(modMain::gUserName);
-    Time_->setDate(date.isValid() ? date : kNoDate);
-    setLineCount(2);
-    SetEditable();
-    grdEntry_->show();
+    draft_.Start(id, date);
+    render();
 }
 
 void frmEntry::SaveVoucher() {
     successed_ = false;
     if (editing_ != Editor::None && !commitLeave())
         return;
-    if (IsEmpty()) {
+    if (draft_.IsEmpty()) {
         successed_ = true;
         return;
     }
-    CalcTotals();
-    const vouchers::Context ctx = context();
-    const vouchers::Voucher shown = shownVoucher();
+    renderTotals();
+    const vouchers::Context ctx = draft_.Operator();
+    const vouchers::Voucher shown = draft_.ToVoucher();
     grdEntry_->hide();
     vouchers::SaveResult result{};
+    qint64 nextId = 0;
     try {
         result = withBooks([&](engine::Database db) {
             const vouchers::SaveResult r = vouchers::SaveVoucher(db, ctx, shown);
             if (r == vouchers::SaveResult::Stored)
-                nextIdValue_ = vouchers::NextID(db);
+                nextId = vouchers::NextID(db);
             return r;
         });
     } catch (...) {
@@ -822,8 +733,18 @@ void frmEntry::SaveVoucher() {
     grdEntry_->show();
     switch (result) {
     case vouchers::SaveResult::Stored:
-    case vouchers::SaveResult::NothingToStore:
+        draft_.Stored(nextId);
         successed_ = true;
+        return;
+    case vouchers::SaveResult::NothingToStore:
+        if (!draft_.HasChanges()) {
+            successed_ = true;
+            return;
+        }
+        // The operator may not store what he typed (or no longer may): the voucher as stored is
+        // shown again, so that nothing on screen looks stored that is not.
+        forms::msgBox(vouchers::kChangesNotStored, forms::Icon::Information);
+        FillGrid(draft_.ID());
         return;
     case vouchers::SaveResult::IncompleteLine:
         forms::msgBox(vouchers::kIncompleteLine);
@@ -836,80 +757,53 @@ void frmEntry::SaveVoucher() {
         return;
     case vouchers::SaveResult::PeriodMoved:
         withBooks([](engine::Database db) { modMain::FollowStoredAccountSet(db); });
+        draft_.SetOperator(context());
         forms::msgBox(vouchers::kPeriodMoved, forms::Icon::Warning);
         return;
     }
 }
 
-void frmEntry::MoveFirstVoucher() {
+void frmEntry::MoveVoucher(vouchers::VoucherDraft::Move move) {
     SaveVoucher();
     if (!successed_)
         return;
-    if (id_ == 1) {
-        forms::msgBox(kFirstReached, forms::Icon::Information);
+    const std::optional<qint64> target = draft_.MoveTarget(move);
+    if (!target) {
+        forms::msgBox(vouchers::VoucherDraft::MoveRefusal(move), forms::Icon::Information);
         return;
     }
-    FillGrid(1);
-}
-
-void frmEntry::MovePrevVoucher() {
-    SaveVoucher();
-    if (!successed_)
-        return;
-    if (id_ <= 1) {
-        forms::msgBox(kFirstReached, forms::Icon::Information);
-        return;
-    }
-    FillGrid(id_ - 1);
-}
-
-void frmEntry::MoveNextVoucher() {
-    SaveVoucher();
-    if (!successed_)
-        return;
-    if (!(id_ < nextIdValue_ - 1)) {
-        forms::msgBox(kLastReached, forms::Icon::Information);
-        return;
-    }
-    FillGrid(id_ + 1);
-}
-
-void frmEntry::MoveLastVoucher() {
-    SaveVoucher();
-    if (!successed_)
-        return;
-    if (id_ == nextIdValue_ - 1 || nextIdValue_ <= 1) {
-        forms::msgBox(kLastReached, forms::Icon::Information);
-        return;
-    }
-    FillGrid(nextIdValue_ - 1);
+    FillGrid(*target);
 }
 
 void frmEntry::AddEntryLine() {
-    if (!allowEdit_)
+    if (draft_.AddLine() != vouchers::VoucherDraft::LineEdit::Done)
         return;
-    FlexGrid* g = grdEntry_;
-    g->setRows(g->rows() + 1);
-    g->setRowHeight(g->rows() - 1, kRowHeight);
+    grdEntry_->setRows(draft_.LineCount() + grdEntry_->fixedRows());
+    grdEntry_->setRowHeight(grdEntry_->rows() - 1, kRowHeight);
+    renderLine(draft_.LineCount() - 1);
 }
 
 void frmEntry::DeleteEntryLine() {
-    if (!allowEdit_)
+    if (!AllowEdit())
         return;
     FlexGrid* g = grdEntry_;
-    if (g->rows() - g->fixedRows() < 3) {
-        forms::msgBox(kTwoLinesAtLeast);
+    const int row = g->row();
+    switch (draft_.DeleteLine(row - g->fixedRows())) {
+    case vouchers::VoucherDraft::LineEdit::TwoLinesAtLeast:
+        forms::msgBox(vouchers::kTwoLinesAtLeast);
+        return;
+    case vouchers::VoucherDraft::LineEdit::NotEditable:
+        return;
+    case vouchers::VoucherDraft::LineEdit::Done:
+        hideEditors();
+        g->removeItem(row);
+        renderTotals();
         return;
     }
-    if (g->row() < g->fixedRows())
-        return;
-    hideEditors();
-    g->removeItem(g->row());
-    CalcTotals();
 }
 
 void frmEntry::AuditVoucher() {
-    switch (vouchers::CheckAudit(context(), shownVoucher())) {
+    switch (draft_.Audit()) {
     case vouchers::AuditVerdict::NotAuditor:
         forms::msgBox(Rights::kAuditRefused, forms::Icon::Information);
         return;
@@ -920,17 +814,17 @@ void frmEntry::AuditVoucher() {
         forms::msgBox(Rights::kMakerCannotAudit);
         return;
     case vouchers::AuditVerdict::Ok:
-        lblsh_->setText(modMain::gUserName.trimmed());
+        lblsh_->setText(draft_.Auditor());
         return;
     }
 }
 
 void frmEntry::PrintReport() {
     // Voucher printing reads the cells and the total labels as they stand: the cell being typed
-    // is written first and the totals are made to agree with the cells.
+    // is written first.
     if (!commitLeave())
         return;
-    CalcTotals();
+    renderTotals();
     QWidget* preview = WindowRegistry::Get(QStringLiteral("frmViewEntry"));
     if (!preview)
         return;
@@ -947,10 +841,10 @@ void frmEntry::PrintReport() {
 bool frmEntry::closeAllowed() {
     if (editing_ != Editor::None && !commitLeave())
         return false;
-    if (IsEmpty())
+    if (draft_.IsEmpty())
         return true;
     if (!Verify()) {
-        forms::msgBox(kCannotClose, forms::Icon::Information);
+        forms::msgBox(vouchers::kCannotClose, forms::Icon::Information);
         return false;
     }
     bool stored = false;
@@ -979,7 +873,7 @@ void frmEntry::closeEvent(QCloseEvent* event) {
 
 void frmEntry::GridEdit(int keyAscii, const QString& typed) {
     FlexGrid* g = grdEntry_;
-    if (!allowEdit_ || !g->hasCurrentCell() || g->row() < g->fixedRows() || g->col() < ColAccount ||
+    if (!AllowEdit() || !g->hasCurrentCell() || g->row() < g->fixedRows() || g->col() < ColAccount ||
         g->col() > ColCredit)
         return;
     if (editing_ != Editor::None && !commitAsTyped())
@@ -1025,97 +919,52 @@ bool frmEntry::commit(bool asTyped) {
     if (editing_ == Editor::None)
         return true;
     FlexGrid* g = grdEntry_;
-    if (editRow_ < g->fixedRows() || editRow_ >= g->rows()) {
+    const int index = editRow_ - g->fixedRows();
+    if (index < 0 || index >= draft_.LineCount()) {
         hideEditors();
         return true;
     }
     if (editing_ == Editor::Account) {
-        const QString name = cboSubject_->currentText();
+        const QString text = cboSubject_->currentText();
         editing_ = Editor::None;
-        writeAccountName(editRow_, name);
         List1_->hide();
         cboSubject_->hide();
+        std::optional<vouchers::PickedAccount> found;
+        try {
+            const QString code = draft_.Lines()[index].accountCode;
+            found = withBooks([&](engine::Database db) { return vouchers::FindDetailAccount(db, text, code); });
+        } catch (const NumberedError&) {
+            found.reset();
+        }
+        const bool named = draft_.TypeAccount(index, text, found);
+        renderLine(index);
+        if (!named && !closing_)
+            forms::msgBox(vouchers::kNoSuchDetailAccount, forms::Icon::Information);
         return true;
     }
     const QString text = Text1_->text();
     if (editCol_ == ColDebit || editCol_ == ColCredit) {
-        Money amount;
-        if (!checkAmount(text, !asTyped, &amount))
+        const vouchers::AmountText verdict = draft_.SetAmount(
+            index, editCol_ == ColDebit ? vouchers::Side::Debit : vouchers::Side::Credit, text, asTyped);
+        if (verdict != vouchers::AmountText::Ok) {
+            forms::msgBox(verdict == vouchers::AmountText::NotANumber ? vouchers::kNotANumber : vouchers::kOutOfRange,
+                          forms::Icon::Information);
+            if (!closing_ && editing_ == Editor::Text) {
+                Text1_->setFocus(Qt::OtherFocusReason);
+                Text1_->selectAll();
+            }
             return false;
-        editing_ = Editor::None;
-        if (asTyped) {
-            g->setTextMatrix(editRow_, editCol_, text);
-        } else {
-            g->setTextMatrix(editRow_, editCol_, AmountCellText(amount));
-            // A line carries a debit or a credit, not both.
-            if (!amount.isZero())
-                g->setTextMatrix(editRow_, editCol_ == ColDebit ? ColCredit : ColDebit, QString());
         }
     } else {
-        editing_ = Editor::None;
-        g->setTextMatrix(editRow_, editCol_, text);
+        draft_.SetSummary(index, text);
     }
+    editing_ = Editor::None;
+    renderLine(index);
     if (Text1_->hasFocus())
         g->setFocus(Qt::OtherFocusReason);
     Text1_->hide();
-    if (editCol_ == ColDebit || editCol_ == ColCredit)
-        CalcTotals();
+    renderTotals();
     return true;
-}
-
-bool frmEntry::checkAmount(const QString& text, bool clearOther, Money* amount) {
-    const vouchers::ParsedAmount parsed = vouchers::ParseAmountText(text);
-    QString refusal;
-    if (parsed.verdict == vouchers::AmountText::NotANumber) {
-        refusal = vouchers::kNotANumber;
-    } else if (parsed.verdict == vouchers::AmountText::OutOfRange) {
-        refusal = vouchers::kOutOfRange;
-    } else {
-        // The totals must hold the amount too.
-        QList<vouchers::VoucherLine> lines = gridLines();
-        const int i = editRow_ - grdEntry_->fixedRows();
-        if (i >= 0 && i < lines.size()) {
-            vouchers::VoucherLine& line = lines[i];
-            (editCol_ == ColDebit ? line.debit : line.credit) = parsed.amount;
-            if (clearOther && !parsed.amount.isZero())
-                (editCol_ == ColDebit ? line.credit : line.debit) = Money();
-        }
-        try {
-            vouchers::TotalsOf(lines);
-        } catch (const NumberedError&) {
-            refusal = vouchers::kOutOfRange;
-        }
-    }
-    if (refusal.isEmpty()) {
-        *amount = parsed.amount;
-        return true;
-    }
-    forms::msgBox(refusal, forms::Icon::Information);
-    if (!closing_ && editing_ == Editor::Text) {
-        Text1_->setFocus(Qt::OtherFocusReason);
-        Text1_->selectAll();
-    }
-    return false;
-}
-
-void frmEntry::writeAccountName(int row, const QString& name) {
-    FlexGrid* g = grdEntry_;
-    const QString before = g->textMatrix(row, ColAccount);
-    g->setTextMatrix(row, ColAccount, name);
-    if (name.trimmed() == before.trimmed())
-        return;
-    // A typed name that is not the account's own would show one account and post to another.
-    const QString code = g->textMatrix(row, ColCode).trimmed();
-    if (code.isEmpty())
-        return;
-    bool same = false;
-    try {
-        same = withBooks([&](engine::Database db) { return vouchers::IsAccountName(db, code, name); });
-    } catch (const NumberedError&) {
-        same = false;
-    }
-    if (!same)
-        g->setTextMatrix(row, ColCode, QString());
 }
 
 void frmEntry::cancelEditor() {
@@ -1161,7 +1010,7 @@ void frmEntry::textEditorKey(int key) {
 }
 
 void frmEntry::openPickList() {
-    if (!allowEdit_ || editing_ != Editor::Account)
+    if (!AllowEdit() || editing_ != Editor::Account)
         return;
     try {
         const QStringList items = withBooks([](engine::Database db) { return vouchers::DetailAccountItems(db); });
@@ -1186,29 +1035,30 @@ void frmEntry::pickItem(int index) {
         return;
     const QString item = List1_->item(index)->text();
     const QString name = PickListName(item);
-    FlexGrid* g = grdEntry_;
     cboSubject_->setEditText(name);
     editing_ = Editor::None;
-    g->setTextMatrix(editRow_, ColAccount, name);
-    g->setTextMatrix(editRow_, ColCode, PickListCode(item));
+    const int line = editRow_ - grdEntry_->fixedRows();
+    draft_.PickAccount(line, {PickListCode(item), name});
+    renderLine(line);
     cboSubject_->hide();
     List1_->hide();
-    g->setFocus(Qt::OtherFocusReason);
+    grdEntry_->setFocus(Qt::OtherFocusReason);
 }
 
 void frmEntry::pickListClosed() {
     // The editor's own row: it may have been opened from the keyboard, not by a click.
     const int row = editing_ == Editor::Account ? editRow_ : clickedRow_;
     if (cboSubject_->currentText().isEmpty() && row >= grdEntry_->fixedRows() && row < grdEntry_->rows()) {
-        grdEntry_->setTextMatrix(row, ColAccount, rememberedAccount_);
-        // The editor, still over the cell, would write its empty text over it again.
+        // The editor, still over the cell, would write its empty text over it: it gets the
+        // remembered text back, and the cell shows the line as it stands.
         cboSubject_->setEditText(rememberedAccount_);
+        renderLine(row - grdEntry_->fixedRows());
     }
     List1_->hide();
 }
 
 void frmEntry::gridMouseUp(int button) {
-    if (button != FlexGrid::RightButton || !allowEdit_ || !grdEntry_->hasCurrentCell() ||
+    if (button != FlexGrid::RightButton || !AllowEdit() || !grdEntry_->hasCurrentCell() ||
         grdEntry_->row() < grdEntry_->fixedRows())
         return;
     const int col = grdEntry_->col();

@@ -2,10 +2,11 @@
 // Voucher entry (凭证录入): one voucher on a paper-like form, typed, browsed and audited.
 // Opened modally from the main menu, or beside the journal for the voucher it names (set ID or
 // call ShowVoucher before or while it is shown). It closes for good (deleted) when closed.
-// The books are read and stored through the vouchers core; this window only maps its verdicts to
-// messages. Every operation opens the shared connection, or uses the one held, and releases what
-// it opened before it returns.
+// The voucher shown is a vouchers::VoucherDraft, which holds every rule of editing; the window
+// shows it, passes keys on and maps its verdicts and those of the store to messages. Every
+// operation opens the shared connection for itself and lets go of it before it returns.
 #include "vouchers/Voucher.h"
+#include "vouchers/VoucherDraft.h"
 
 #include <QComboBox>
 #include <QList>
@@ -46,19 +47,23 @@ public:
     explicit frmEntry(QWidget* parent = nullptr);
     ~frmEntry() override;
 
-    bool AllowEdit() const { return allowEdit_; }
+    bool AllowEdit() const { return draft_.AllowEdit(); }
     bool Successed() const { return successed_; }
     void setSuccessed(bool value) { successed_ = value; }
-    qint64 ID() const { return id_; }
+    qint64 ID() const { return loaded_ ? draft_.ID() : pendingId_; }
     // Before the window is shown: the voucher it opens with. While it is shown: ShowVoucher.
     void setID(qint64 id);
-    qint64 NextIDValue() const { return nextIdValue_; }
+    qint64 NextIDValue() const { return draft_.NextID(); }
+    // The voucher shown, as the window holds it.
+    const vouchers::VoucherDraft& Draft() const { return draft_; }
 
     // Stores the shown voucher as navigation does, then shows voucher `id`; when the store is
     // refused or fails the window stays on the shown voucher after the message. Before the window
     // is shown it only names the voucher to open with, and shows the window.
     Q_INVOKABLE void ShowVoucher(qint64 id);
     Q_INVOKABLE void PrintReport();
+    // The login names another operator: his rights apply to the shown voucher at once.
+    Q_INVOKABLE void OperatorChanged();
 
     void GridEdit(int keyAscii, const QString& typed = QString());
     // Shows the stored voucher `id` (a number with no voucher shows an empty form).
@@ -83,8 +88,6 @@ public:
     void ButtonClick(int index);
 
     bool isLoaded() const { return loaded_; }
-    // The voucher as the window shows it.
-    vouchers::Voucher shownVoucher() const;
 
     // Controls, for the print window and tests.
     forms::FlexGrid* grid() const { return grdEntry_; }
@@ -127,18 +130,15 @@ private:
 
     void NewVoucher();
     void SaveVoucher();
-    void MoveFirstVoucher();
-    void MovePrevVoucher();
-    void MoveNextVoucher();
-    void MoveLastVoucher();
+    void MoveVoucher(vouchers::VoucherDraft::Move move);
     void AuditVoucher();
-    void SetEditable();
-    void showVoucher(const std::optional<vouchers::Voucher>& voucher);
     void runCommand(const std::function<void()>& command);
     bool closeAllowed();
 
-    QList<vouchers::VoucherLine> gridLines() const;
-    void setLineCount(int lines);
+    // The controls from the draft: all of them, one line, the totals.
+    void render();
+    void renderLine(int index);
+    void renderTotals();
 
     // Editors: the leave rule (amounts formatted, the other side cleared, totals), the focus
     // rule (text written as typed); false when the text is refused and the editor stays.
@@ -147,8 +147,6 @@ private:
     bool commit(bool asTyped);
     void cancelEditor();
     void hideEditors();
-    bool checkAmount(const QString& text, bool clearOther, Money* amount);
-    void writeAccountName(int row, const QString& name);
     void textEditorKey(int key);
     void openPickList();
     void pickItem(int index);
@@ -157,10 +155,10 @@ private:
 
     bool loaded_ = false;
     bool closing_ = false;
-    qint64 id_ = 0;
-    qint64 nextIdValue_ = 0;
+    bool rendering_ = false;
+    qint64 pendingId_ = 0;  // the voucher to open with, given before the window was shown
     bool successed_ = false;
-    bool allowEdit_ = false;
+    vouchers::VoucherDraft draft_;
     int clickedRow_ = -1;
     QString rememberedAccount_;
     Editor editing_ = Editor::None;

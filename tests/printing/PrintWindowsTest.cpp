@@ -302,15 +302,24 @@ protected:
         modMain::gUserLevel.clear();
         PrintWindowsTest::TearDown();
     }
-    // Lines written straight into the cells, as typing leaves them before the totals follow.
+    // Lines typed into the cells; the last amount is left in its editor, as typing leaves it
+    // before the totals follow.
     void writeLines(int lines) {
         forms::FlexGrid* g = entry->grid();
-        g->setRows(lines + 1);
+        const auto type = [&](int row, int col, const QString& text) {
+            g->setRowCol(row, col);  // leaving the cell before commits what was typed there
+            entry->GridEdit(32);
+            if (col == frmEntry::ColAccount)
+                entry->accountEditor()->setEditText(text);
+            else
+                entry->textEditor()->setText(text);
+        };
         for (int r = 1; r <= lines; ++r) {
-            g->setTextMatrix(r, frmEntry::ColCode, QStringLiteral("101"));
-            g->setTextMatrix(r, frmEntry::ColAccount, QStringLiteral("现金"));
-            g->setTextMatrix(r, frmEntry::ColSummary, QStringLiteral("提现"));
-            g->setTextMatrix(r, frmEntry::ColDebit, QStringLiteral("50.00"));
+            while (g->rows() <= r)
+                entry->AddEntryLine();
+            type(r, frmEntry::ColAccount, QStringLiteral("101"));
+            type(r, frmEntry::ColSummary, QStringLiteral("提现"));
+            type(r, frmEntry::ColDebit, QStringLiteral("50.00"));
         }
     }
 

@@ -259,6 +259,31 @@ TEST_F(LoginTest, ChangeOfOperatorReplacesTheOperatorButNotTheMonthAndCancelKeep
     EXPECT_EQ(modMain::gDatabase(), nullptr);
 }
 
+namespace {
+
+// A window left open across a change of operator, counting what it is told.
+class OperatorWatcher : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void OperatorChanged() { seen << modMain::gUserName; }
+    QStringList seen;
+};
+
+}  // namespace
+
+TEST_F(LoginTest, OpenWindowsAreToldOfANewOperatorAndOfNoCancelledOne) {
+    auto* watcher = new OperatorWatcher;
+    WindowRegistry::Adopt("frmEntry", watcher);
+    run([](frmLogin* d) { logIn(d, "许慧敏", ""); });
+    run([](frmLogin* d) { logIn(d, "邓立新", ""); });
+    run([](frmLogin* d) {
+        pick(d, "何文涛");
+        d->cmdLogin_Click(1);
+    });
+    EXPECT_EQ(watcher->seen, (QStringList{"许慧敏", "邓立新"}));
+    delete watcher;
+}
+
 TEST_F(LoginTest, BooksThatCannotBeOpenedAreReportedWithTheirCauseAndLoggedOnce) {
     struct Case {
         const char* what;
@@ -312,3 +337,5 @@ TEST_F(LoginTest, BooksThatCannotBeOpenedAreReportedWithTheirCauseAndLoggedOnce)
         EXPECT_EQ(modMain::gDatabase(), nullptr);
     }
 }
+
+#include "LoginTest.moc"

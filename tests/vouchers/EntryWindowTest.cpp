@@ -1,6 +1,7 @@
 // Voucher entry on the supplied chart and summaries: opening by role, the cell editors and their
 // commit rules, the pick list, the pop-ups, navigation, audit, closing and a failed store.
 #include "app/CDatabase.h"
+#include "app/WindowRegistry.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
@@ -145,6 +146,24 @@ protected:
         typeInto(row, col, amount);
         leaveTo(row, frmEntry::ColSummary);
     }
+    // A cell typed and left for another line's summary.
+    void typeCell(int row, int col, const QString& text) {
+        typeInto(row, col, text);
+        leaveTo(row == 1 ? 2 : 1, frmEntry::ColSummary);
+    }
+    // Account text typed into a line and left.
+    void typeAccount(int row, const QString& text) {
+        grid()->setRowCol(row, frmEntry::ColAccount);
+        window->GridEdit(32);
+        ASSERT_TRUE(window->isAccountEditing());
+        window->accountEditor()->setEditText(text);
+        leaveTo(row, frmEntry::ColSummary);
+    }
+    // Voucher 1 of the two lines that storeBalanced stores, typed.
+    void typeBalanced() {
+        fillLine(1, "101", frmEntry::ColDebit, "100");
+        fillLine(2, "10201", frmEntry::ColCredit, "100");
+    }
 
     TempProgramFolder folder;
     MessageRecorder recorder;
@@ -169,8 +188,8 @@ TEST_F(EntryWindowTest, AMakerGetsANewVoucherNumberedAboveTheLast) {
     EXPECT_EQ(labelText("lblsh"), "");
     EXPECT_EQ(labelText("lblJf"), "");
     EXPECT_EQ(labelText("lblDx"), "");
-    // Today lies outside the books' year: the first day of the current period.
-    EXPECT_EQ(w->dateEdit()->date(), QDate(2024, 1, 1));
+    // Today lies outside the open period: the last voucher's date.
+    EXPECT_EQ(w->dateEdit()->date(), QDate(2024, 1, 5));
     EXPECT_EQ(w->dateEdit()->displayFormat(), "yyyy年M月d日");
     EXPECT_TRUE(w->dateEdit()->calendarPopup());
     EXPECT_EQ(grid()->rows(), 3);
@@ -265,7 +284,7 @@ TEST_F(EntryWindowTest, LeavingAnAmountCellFormatsItClearsTheOtherSideAndUpdates
     for (const Case& c : {Case{"100", "100.00"}, {"12.5", "12.50"}, {"12.345", "12.345"}, {" 7 ", "7.00"},
                           {"-5", "-5.00"}}) {
         open();
-        grid()->setTextMatrix(1, frmEntry::ColCredit, "30.00");
+        typeCell(1, frmEntry::ColCredit, "30");
         typeInto(1, frmEntry::ColDebit, c.typed);
         leaveTo(2, frmEntry::ColSummary);
         EXPECT_FALSE(window->isTextEditing()) << c.typed;
@@ -282,7 +301,7 @@ TEST_F(EntryWindowTest, LeavingAnAmountCellFormatsItClearsTheOtherSideAndUpdates
 TEST_F(EntryWindowTest, ClickingAnotherCellWithTheMouseCommitsByTheLeaveRule) {
     // The editor loses the focus before the grid sees the press that moves the cell.
     open();
-    grid()->setTextMatrix(1, frmEntry::ColCredit, "30.00");
+    typeCell(1, frmEntry::ColCredit, "30");
     typeInto(1, frmEntry::ColDebit, "100");
     ASSERT_TRUE(window->textEditor()->hasFocus());
     const auto at = [&](int row, int col) {
@@ -306,7 +325,7 @@ TEST_F(EntryWindowTest, ClickingAnotherCellWithTheMouseCommitsByTheLeaveRule) {
 
 TEST_F(EntryWindowTest, EnterWritesTheAmountAsTypedAndKeepsTheOtherSide) {
     open();
-    grid()->setTextMatrix(1, frmEntry::ColCredit, "30.00");
+    typeCell(1, frmEntry::ColCredit, "30");
     typeInto(1, frmEntry::ColDebit, "100");
     QTest::keyClick(window->textEditor(), Qt::Key_Return);
     EXPECT_FALSE(window->isTextEditing());
@@ -320,7 +339,7 @@ TEST_F(EntryWindowTest, EnterWritesTheAmountAsTypedAndKeepsTheOtherSide) {
 
 TEST_F(EntryWindowTest, EscapeDropsTheTypedText) {
     open();
-    grid()->setTextMatrix(1, frmEntry::ColSummary, "原有摘要");
+    typeCell(1, frmEntry::ColSummary, "原有摘要");
     typeInto(1, frmEntry::ColSummary, "新摘要");
     QTest::keyClick(window->textEditor(), Qt::Key_Escape);
     EXPECT_FALSE(window->isTextEditing());
@@ -332,9 +351,8 @@ TEST_F(EntryWindowTest, EscapeDropsTheTypedText) {
 
 TEST_F(EntryWindowTest, ClearingAnAmountAndLeavingBlanksItAndLowersTheTotals) {
     open();
-    grid()->setTextMatrix(1, frmEntry::ColDebit, "50.00");
-    grid()->setTextMatrix(2, frmEntry::ColDebit, "20.00");
-    window->CalcTotals();
+    typeCell(1, frmEntry::ColDebit, "50");
+    typeCell(2, frmEntry::ColDebit, "20");
     ASSERT_EQ(labelText("lblJf"), "70.00");
     typeInto(1, frmEntry::ColDebit, "");
     leaveTo(2, frmEntry::ColSummary);
@@ -412,8 +430,8 @@ TEST_F(EntryWindowTest, ArrowKeysCommitAndMoveBetweenLines) {
 
 TEST_F(EntryWindowTest, ATypedCharacterStartsTheEditorWithIt) {
     open();
+    typeCell(1, frmEntry::ColSummary, "旧");
     grid()->setRowCol(1, frmEntry::ColSummary);
-    grid()->setTextMatrix(1, frmEntry::ColSummary, "旧");
     window->GridEdit(u'提', QStringLiteral("提"));
     EXPECT_EQ(window->textEditor()->text(), "提");
     QTest::keyClick(window->textEditor(), Qt::Key_Escape);
@@ -445,22 +463,35 @@ TEST_F(EntryWindowTest, ThePickListOffersDetailAccountsAndFillsNameAndCode) {
     EXPECT_EQ(cell(1, frmEntry::ColCode), "10201");
 }
 
-TEST_F(EntryWindowTest, ATypedNameThatIsNotTheAccountsClearsTheCode) {
+TEST_F(EntryWindowTest, AccountTextPicksTheDetailAccountItNamesOrIsRefusedOnLeaving) {
     open();
     struct Case {
         const char* typed;
+        const char* name;
         const char* code;
+        bool refused;
     };
-    // The line was picked as 工商银行 (10201).
-    for (const Case& c : {Case{"工商银行", "10201"}, {" 工商银行 ", "10201"}, {"建设银行", ""}, {"工商", ""}}) {
-        pick(1, "10201");
-        grid()->setRowCol(1, frmEntry::ColAccount);
-        window->GridEdit(32);
-        window->accountEditor()->setEditText(c.typed);
-        leaveTo(1, frmEntry::ColSummary);
+    // The line was picked as 现金 (101).
+    for (const Case& c : {Case{"10201", "工商银行", "10201", false}, {"建设银行", "建设银行", "10202", false},
+                          {" 工商银行 ", "工商银行", "10201", false}, {"现金", "现金", "101", false},
+                          {"工商", "工商", "", true}, {"102", "102", "", true}, {"", "", "", false}}) {
+        pick(1, "101");
+        recorder.messages.clear();
+        typeAccount(1, c.typed);
+        EXPECT_EQ(cell(1, frmEntry::ColAccount), c.name) << c.typed;
         EXPECT_EQ(cell(1, frmEntry::ColCode), c.code) << c.typed;
-        EXPECT_EQ(cell(1, frmEntry::ColAccount), c.typed);
+        EXPECT_EQ(recorder.texts(), c.refused ? QStringList{vouchers::kNoSuchDetailAccount} : QStringList{})
+            << c.typed;
     }
+    // A code typed is stored like a picked account.
+    typeAccount(1, "101");
+    typeCell(1, frmEntry::ColDebit, "100");
+    typeAccount(2, "10201");
+    typeCell(2, frmEntry::ColCredit, "100");
+    recorder.messages.clear();
+    window->SaveVoucherCommand();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_EQ(stored(1).mid(1), (QStringList{"101|现金| |100|0", "10201|工商银行| |0|100"}));
 }
 
 TEST_F(EntryWindowTest, ATypedNameEqualToTheAccountsCurrentNameKeepsTheCode) {
@@ -553,9 +584,8 @@ TEST_F(EntryWindowTest, AVoucherThatMayNotChangeOffersNoPopUp) {
 TEST_F(EntryWindowTest, DeletingALineUpdatesTheTotalsAndKeepsTwoLines) {
     open();
     window->AddEntryLine();
-    grid()->setTextMatrix(3, frmEntry::ColDebit, "40.00");
-    grid()->setTextMatrix(1, frmEntry::ColDebit, "10.00");
-    window->CalcTotals();
+    typeCell(3, frmEntry::ColDebit, "40");
+    typeCell(1, frmEntry::ColDebit, "10");
     ASSERT_EQ(labelText("lblJf"), "50.00");
     grid()->setRowCol(3, frmEntry::ColDebit);
     window->DeleteEntryLine();
@@ -641,34 +671,34 @@ TEST_F(EntryWindowTest, AmountsCommittedWithEnterAreWhatTheSaveChecks) {
 TEST_F(EntryWindowTest, SaveRefusalsAreShownWithTheirIcons) {
     struct Case {
         const char* name;
-        std::function<void(FlexGrid*)> fill;
+        std::function<void()> fill;
         QString message;
         forms::Icon icon;
     };
     const QList<Case> cases{
-        {"typed name without code",
-         [](FlexGrid* g) {
-             g->setRowTexts(1, {"", "现金", "", "100.00", "", ""});
-             g->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+        {"incomplete line",
+         [&] {
+             typeCell(1, frmEntry::ColDebit, "100");
+             fillLine(2, "10201", frmEntry::ColCredit, "100");
          },
          vouchers::kIncompleteLine, forms::Icon::None},
         {"unbalanced",
-         [](FlexGrid* g) {
-             g->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
-             g->setRowTexts(2, {"", "工商银行", "", "", "90.00", "10201"});
+         [&] {
+             fillLine(1, "101", frmEntry::ColDebit, "100");
+             fillLine(2, "10201", frmEntry::ColCredit, "90");
          },
          vouchers::kUnbalanced, forms::Icon::Information},
-        {"both sides after Enter",
-         [](FlexGrid* g) {
-             g->setRowTexts(1, {"", "现金", "", "100", "100.00", "101"});
-             g->setRowTexts(2, {"", "工商银行", "", "", "", "10201"});
+        {"a date outside the open period",
+         [&] {
+             typeBalanced();
+             window->dateEdit()->setDate(QDate(2024, 2, 1));
          },
-         vouchers::kIncompleteLine, forms::Icon::None},
+         vouchers::kDateNotAllowed, forms::Icon::Information},
     };
     for (const Case& c : cases) {
         open();
+        c.fill();
         recorder.messages.clear();
-        c.fill(grid());
         window->SaveVoucherCommand();
         EXPECT_EQ(recorder.texts(), QStringList{c.message}) << c.name;
         if (!recorder.messages.isEmpty()) {
@@ -681,14 +711,14 @@ TEST_F(EntryWindowTest, SaveRefusalsAreShownWithTheirIcons) {
     }
 }
 
-TEST_F(EntryWindowTest, ADateOutsideTheOpenPeriodsIsRefused) {
+TEST_F(EntryWindowTest, NewSaysSoWhenAVoucherOfALaterPeriodLeavesNoDate) {
+    // Left so by a reverse closing: voucher 1 in February, the books in January.
+    storeBalanced(1);
+    sql("update jzpz set pz_date = '2024-02-05'");
     open();
-    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
-    grid()->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
-    window->dateEdit()->setDate(QDate(2023, 12, 31));
-    window->SaveVoucherCommand();
-    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kDateNotAllowed});
-    EXPECT_EQ(voucherCount(), 0);
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kNoDateLeft});
+    EXPECT_EQ(window->ID(), 0);
+    EXPECT_FALSE(window->AllowEdit());
 }
 
 TEST_F(EntryWindowTest, NewWithUnsavedChangesStoresThemFirstAndStopsWhenRefused) {
@@ -698,13 +728,13 @@ TEST_F(EntryWindowTest, NewWithUnsavedChangesStoresThemFirstAndStopsWhenRefused)
     window->NewVoucherCommand();
     EXPECT_EQ(window->ID(), 1);
     // An incomplete voucher is kept with the refusal.
-    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+    fillLine(1, "101", frmEntry::ColDebit, "100");
     window->NewVoucherCommand();
     EXPECT_EQ(recorder.texts(), QStringList{vouchers::kIncompleteLine});
     EXPECT_EQ(window->ID(), 1);
     EXPECT_EQ(cell(1, frmEntry::ColAccount), "现金");
-    // A complete one is stored, then the next begins.
-    grid()->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+    // A complete one is stored, then the next begins, with totals of its own.
+    fillLine(2, "10201", frmEntry::ColCredit, "100");
     window->NewVoucherCommand();
     EXPECT_EQ(recorder.messages.size(), 1);
     EXPECT_EQ(voucherCount(), 1);
@@ -712,6 +742,20 @@ TEST_F(EntryWindowTest, NewWithUnsavedChangesStoresThemFirstAndStopsWhenRefused)
     EXPECT_EQ(window->voucherNumber()->text(), "2");
     EXPECT_TRUE(window->IsEmpty());
     EXPECT_EQ(grid()->rows(), 3);
+    EXPECT_EQ(labelText("lblJf"), "");
+    EXPECT_EQ(labelText("lblDf"), "");
+    EXPECT_EQ(labelText("lblDx"), "");
+}
+
+TEST_F(EntryWindowTest, ANewVoucherAfterAStoredOneShowsItsOwnEmptyTotals) {
+    store(1, {{"101", "现金", Money::fromUnits(4000)}, {"10201", "工商银行", {}, Money::fromUnits(4000)}});
+    open(1);
+    ASSERT_EQ(labelText("lblJf"), "4000.00");
+    window->NewVoucherCommand();
+    EXPECT_EQ(window->ID(), 2);
+    EXPECT_EQ(labelText("lblJf"), "");
+    EXPECT_EQ(labelText("lblDf"), "");
+    EXPECT_EQ(labelText("lblDx"), "");
 }
 
 TEST_F(EntryWindowTest, NavigationStepsThroughTheStoredVouchersAndSaysWhereItEnds) {
@@ -768,12 +812,12 @@ TEST_F(EntryWindowTest, ShowVoucherStoresTheShownOneFirstAndStaysWhenRefused) {
     storeBalanced(2);
     frmEntry* w = open(1);
     ASSERT_TRUE(w->AllowEdit());
-    grid()->setTextMatrix(1, frmEntry::ColSummary, "改过的摘要");
+    typeCell(1, frmEntry::ColSummary, "改过的摘要");
     w->ShowVoucher(2);
     EXPECT_EQ(w->ID(), 2);
     EXPECT_EQ(stored(1)[1], "101|现金|改过的摘要|100|0");
     // A refused store keeps the shown voucher and its number together.
-    grid()->setTextMatrix(1, frmEntry::ColDebit, "90.00");
+    typeCell(1, frmEntry::ColDebit, "90");
     w->setProperty("ID", 1);
     EXPECT_EQ(recorder.texts(), QStringList{vouchers::kUnbalanced});
     EXPECT_EQ(w->ID(), 2);
@@ -839,13 +883,14 @@ TEST_F(EntryWindowTest, AuditRefusalsAndTheAuditStoredByTheNextStep) {
 
 TEST_F(EntryWindowTest, AnIncompleteVoucherKeepsTheWindowOpen) {
     open();
-    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
+    fillLine(1, "101", frmEntry::ColDebit, "100");
     EXPECT_FALSE(window->close());
     EXPECT_EQ(recorder.texts(), QStringList{"科目为空或借贷不平衡，请核对相应数据。"});
     EXPECT_EQ(recorder.messages.first().icon, forms::Icon::Information);
     EXPECT_TRUE(window->isVisible());
     // Cleared, it closes without storing.
-    grid()->setRowTexts(1, {"", "", "", "", "", ""});
+    typeAccount(1, "");
+    typeCell(1, frmEntry::ColDebit, "");
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(voucherCount(), 0);
@@ -853,8 +898,7 @@ TEST_F(EntryWindowTest, AnIncompleteVoucherKeepsTheWindowOpen) {
 
 TEST_F(EntryWindowTest, ClosingStoresACompleteVoucher) {
     open();
-    grid()->setRowTexts(1, {"", "现金", "", "100.00", "", "101"});
-    grid()->setRowTexts(2, {"", "工商银行", "", "", "100.00", "10201"});
+    typeBalanced();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->button(24)->trigger();
     EXPECT_FALSE(window->isVisible());
@@ -868,8 +912,8 @@ TEST_F(EntryWindowTest, AFailureDuringSaveIsShownAndLeavesTheStoredVoucherAsItWa
     const QStringList before = stored(1);
     open(1);
     ASSERT_TRUE(window->AllowEdit());
-    grid()->setTextMatrix(1, frmEntry::ColSummary, "改过的摘要");
-    grid()->setTextMatrix(2, frmEntry::ColSummary, "也改了");
+    typeCell(1, frmEntry::ColSummary, "改过的摘要");
+    typeCell(2, frmEntry::ColSummary, "也改了");
     for (int n = 1; n <= 4; ++n) {
         recorder.messages.clear();
         {
@@ -895,4 +939,47 @@ TEST_F(EntryWindowTest, AFailureDuringSaveIsShownAndLeavesTheStoredVoucherAsItWa
     EXPECT_EQ(stored(1), before);
     window->SaveVoucherCommand();
     EXPECT_EQ(stored(1)[1], "101|现金|改过的摘要|100|0");
+}
+
+// --- the operator and changes that cannot be stored --------------------------------------------------------
+
+TEST_F(EntryWindowTest, AnotherOperatorsRightsApplyAtOnce) {
+    storeBalanced(1);
+    open(1);
+    ASSERT_TRUE(window->AllowEdit());
+    login(kAuditor, Rights::kVoucherAuditor);
+    ASSERT_TRUE(WindowRegistry::Invoke(window, "OperatorChanged"));
+    EXPECT_FALSE(window->AllowEdit());
+    EXPECT_FALSE(window->dateEdit()->isEnabled());
+    EXPECT_FALSE(window->attachmentSpinner()->isEnabled());
+    grid()->setRowCol(1, frmEntry::ColSummary);
+    window->GridEdit(32);
+    EXPECT_FALSE(window->isTextEditing());
+    // And the auditor's own right at once: the audit.
+    window->AuditCommand();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_EQ(labelText("lblsh"), kAuditor);
+}
+
+TEST_F(EntryWindowTest, ChangesThatCannotBeStoredAreSaidSoAndTheStoredVoucherIsShown) {
+    storeBalanced(1);
+    storeBalanced(2);
+    open(1);
+    typeCell(1, frmEntry::ColSummary, "改过的摘要");
+    // Audited meanwhile: the maker may no longer change it.
+    sql("update jzpz set pz_sh = ? where pz_id = 1", {kAuditor});
+    const QStringList before = stored(1);
+    window->MoveNextCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kChangesNotStored});
+    EXPECT_EQ(window->ID(), 1);
+    EXPECT_FALSE(window->Successed());
+    EXPECT_EQ(cell(1, frmEntry::ColSummary).trimmed(), "提取现金");
+    EXPECT_EQ(labelText("lblsh"), kAuditor);
+    EXPECT_FALSE(window->AllowEdit());
+    EXPECT_EQ(stored(1), before);
+    // Nothing typed is left: the next step goes on.
+    recorder.messages.clear();
+    window->MoveNextCommand();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(window->ID(), 2);
 }

@@ -84,7 +84,9 @@ TEST(Journal, StateTextsStandForBlankAuditorAndPoster) {
         Books books;
         chart(books).voucher(1, "2024-01-05", {{"10101", 1_yuan}, {"201", {}, 1_yuan}});
         books.db().execute("update jzpz set pz_sh = ?, pz_jz = ?", {QString::fromUtf8(c.auditor), QString::fromUtf8(c.poster)});
-        for (const JournalRow& r : LoadJournal(books.db())) {
+        const auto rows = LoadJournal(books.db());
+        ASSERT_EQ(rows.size(), 2u) << c.auditor;
+        for (const JournalRow& r : rows) {
             EXPECT_EQ(r.auditor, c.shownAuditor) << c.auditor;
             EXPECT_EQ(r.poster, c.shownPoster) << c.poster;
         }

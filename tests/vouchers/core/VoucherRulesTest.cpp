@@ -13,7 +13,7 @@ using namespace vouchers;
 namespace {
 
 Money amountOf(const char* text) {
-    const ParsedAmount p = ParseAmountText(QString::fromUtf8(text));
+    const ParsedAmount p = ParseAmountText(QString::fromUtf8(text), kVoucherDecimals);
     if (p.verdict != AmountText::Ok)
         throw std::logic_error(std::string("not an amount: ") + text);
     return p.amount;
@@ -153,7 +153,7 @@ TEST(AmountText, WholeTextMustBeTheNumber) {
         {"99999999999999999999999", AmountText::OutOfRange, nullptr},
     };
     for (const auto& c : cases) {
-        const ParsedAmount p = ParseAmountText(QString::fromUtf8(c.text));
+        const ParsedAmount p = ParseAmountText(QString::fromUtf8(c.text), kVoucherDecimals);
         EXPECT_EQ(p.verdict, c.verdict) << c.text;
         if (c.amount) {
             EXPECT_EQ(p.amount.toPlainText(), QString::fromLatin1(c.amount)) << c.text;

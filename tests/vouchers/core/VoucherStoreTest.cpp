@@ -61,7 +61,7 @@ Voucher shown(qint64 id, const char* isoDate, QList<VoucherLine> lines, const Co
     return v;
 }
 
-Money amountOf(const char* text) { return ParseAmountText(QString::fromLatin1(text)).amount; }
+Money amountOf(const char* text) { return ParseAmountText(QString::fromLatin1(text), kVoucherDecimals).amount; }
 
 class VoucherStore : public ::testing::Test {
 protected:
@@ -196,7 +196,7 @@ TEST_F(VoucherStore, ChecksRunBeforeAnythingIsWritten) {
 }
 
 TEST_F(VoucherStore, ATotalBeyondTheRangeIsRaisedBeforeWriting) {
-    const Money big = ParseAmountText("900000000000000").amount;
+    const Money big = ParseAmountText("900000000000000", kVoucherDecimals).amount;
     EXPECT_THROW(SaveVoucher(db(), kMaker, shown(1, "2024-01-05", {debit("101", big), debit("102", big), credit("201", big)})),
                  NumberedError);
     EXPECT_EQ(NextID(db()), 1);
@@ -327,30 +327,26 @@ TEST_F(VoucherStore, AnAuditIsStoredOnlyForWhomCheckAuditAllows) {
 
 // --- the date rule --------------------------------------------------------------------------------
 
-TEST(VoucherDate, InTheYearFromTheCurrentPeriodAndInNumberOrder) {
+TEST(VoucherDate, InTheOpenPeriodAndInNumberOrder) {
     const struct {
         const char* what;
         qint64 id;
         const char* date;
         bool allowed;
     } cases[] = {
-        {"another year", 4, "2023-04-05", false},
-        {"the next year", 4, "2025-04-05", false},
-        {"before the current period", 1, "2024-02-29", false},
-        {"first day of the current period", 1, "2024-03-01", true},
-        {"the previous voucher's period", 4, "2024-03-01", true},
-        {"its own period", 4, "2024-04-30", true},
-        {"the next voucher's period", 4, "2024-05-31", true},
-        {"after the next voucher's period", 4, "2024-06-01", false},
-        {"before the previous voucher's period", 5, "2024-03-31", false},
-        {"between two vouchers of another period", 2, "2024-04-01", false},
-        {"between two vouchers of its period", 2, "2024-03-31", true},
-        {"a new voucher in the last one's period", 6, "2024-05-01", true},
-        {"a new voucher after the last", 6, "2024-12-31", true},
-        {"a new voucher before the last one's period", 6, "2024-04-30", false},
-        {"no date", 6, "", false},
+        {"another year", 3, "2023-03-05", false},
+        {"the next year", 3, "2025-03-05", false},
+        {"before the open period", 1, "2024-02-29", false},
+        {"first day of the open period", 1, "2024-03-01", true},
+        {"last day of the open period", 3, "2024-03-31", true},
+        {"a later period of the year", 1, "2024-04-01", false},
+        {"a later period, between vouchers of it", 4, "2024-04-30", false},
+        {"a voucher of a later period moved into the open one", 4, "2024-03-15", true},
+        {"after the previous voucher's period", 5, "2024-03-31", false},
+        {"a new voucher after one of a later period", 6, "2024-03-31", false},
+        {"no date", 3, "", false},
     };
-    // Current period 3; stored: 1 to 3 in March, 4 in April, 5 in May.
+    // Open period 3, as a reverse closing leaves it: 1 to 3 in March, 4 in April, 5 in May.
     Books books(2024, 3, 1);
     chart(books);
     books.voucher(1, "2024-03-10", {{"101", 1_yuan}, {"201", {}, 1_yuan}})
@@ -369,7 +365,8 @@ TEST(VoucherDate, FirstVoucherOfTheBooks) {
     Books books(2024, 3, 1);
     const Context ctx{2024, 3, kMaker.userName, kMaker.role};
     EXPECT_TRUE(IsDateAllowed(books.db(), ctx, 1, QDate(2024, 3, 1)));
-    EXPECT_TRUE(IsDateAllowed(books.db(), ctx, 1, QDate(2024, 12, 31)));
+    EXPECT_TRUE(IsDateAllowed(books.db(), ctx, 1, QDate(2024, 3, 31)));
+    EXPECT_FALSE(IsDateAllowed(books.db(), ctx, 1, QDate(2024, 12, 31)));
     EXPECT_FALSE(IsDateAllowed(books.db(), ctx, 1, QDate(2024, 2, 29)));
     EXPECT_FALSE(IsDateAllowed(books.db(), ctx, 1, QDate(2025, 1, 1)));
 }
@@ -412,27 +409,31 @@ TEST(VoucherDate, SaveOnBooksThatMovedOnWritesNothing) {
               SaveResult::Stored);
 }
 
-TEST(VoucherDate, DefaultIsTodayWhenAllowedElseTheFirstDayOfTheCurrentPeriod) {
-    Books books(2024, 3, 1);
-    chart(books);
-    books.voucher(1, "2024-05-10", {{"101", 1_yuan}, {"201", {}, 1_yuan}});
-    const Context ctx{2024, 3, kMaker.userName, kMaker.role};
+TEST(VoucherDate, TheDateOfferedIsTodayOrTheLastVouchersOrTheFirstDayOfTheOpenPeriod) {
     const struct {
+        const char* what;
+        const char* lastDate;  // of voucher 1; none when empty
         const char* today;
-        qint64 id;
-        const char* date;
+        const char* offered;   // empty: no date is allowed
     } cases[] = {
-        {"2024-05-20", 2, "2024-05-20"},
-        {"2024-06-01", 2, "2024-06-01"},
-        {"2024-04-30", 2, "2024-03-01"},  // before the last voucher's period
-        {"2024-02-10", 2, "2024-03-01"},  // before the current period
-        {"2025-01-02", 2, "2024-03-01"},  // another year
-        {"2024-04-30", 1, "2024-04-30"},  // voucher 1 itself, re-dated
+        {"today in the open period", "2024-03-10", "2024-03-20", "2024-03-20"},
+        {"March keyed in May", "2024-03-10", "2024-05-20", "2024-03-10"},
+        {"today in another year", "2024-03-10", "2025-01-02", "2024-03-10"},
+        {"no voucher yet", "", "2024-05-20", "2024-03-01"},
+        {"the last voucher of a closed period", "2024-02-27", "2024-05-20", "2024-03-01"},
+        {"the last voucher of a later period", "2024-04-05", "2024-03-20", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DefaultDate(books.db(), ctx, c.id, QDate::fromString(QString::fromLatin1(c.today), Qt::ISODate)),
-                  QDate::fromString(QString::fromLatin1(c.date), Qt::ISODate))
-            << c.today << " #" << c.id;
+    for (const auto& c : cases) {
+        Books books(2024, 3, 1);
+        chart(books);
+        if (*c.lastDate)
+            books.voucher(1, c.lastDate, {{"101", 1_yuan}, {"201", {}, 1_yuan}});
+        const qint64 id = *c.lastDate ? 2 : 1;
+        const Context ctx{2024, 3, kMaker.userName, kMaker.role};
+        EXPECT_EQ(DefaultDate(books.db(), ctx, id, QDate::fromString(QString::fromLatin1(c.today), Qt::ISODate)),
+                  QDate::fromString(QString::fromLatin1(c.offered), Qt::ISODate))
+            << c.what;
+    }
 }
 
 // --- whole or nothing -----------------------------------------------------------------------------
@@ -506,31 +507,30 @@ TEST(VoucherStoreFailure, Audit) {
 TEST_F(VoucherStore, ManyNewVouchersAreStoredTogether) {
     books.voucher(1, "2024-01-05", {{"101", 10_yuan}, {"201", {}, 10_yuan}});
     const QList<Voucher> batch{shown(2, "2024-01-06", {debit("101", 1_yuan), credit("201", 1_yuan)}),
-                               shown(3, "2024-02-01", {debit("102", 2_yuan, "存"), credit("202", 2_yuan)})};
+                               shown(3, "2024-01-31", {debit("102", 2_yuan, "存"), credit("202", 2_yuan)})};
     const BatchStore r = StoreNewVouchers(db(), kMaker, batch);
     EXPECT_EQ(r.result, SaveResult::Stored);
     EXPECT_EQ(NextID(db()), 4);
     EXPECT_EQ(rowsOf(db(), "select pz_id, pz_date, pz_zd, pz_sh, pz_jz from jzpz where pz_id > 1"),
-              (Rows{"2|2024-01-06|许慧敏| | ", "3|2024-02-01|许慧敏| | "}));
+              (Rows{"2|2024-01-06|许慧敏| | ", "3|2024-01-31|许慧敏| | "}));
     EXPECT_EQ(rowsOf(db(), "select pz_id, km_id, pz_zy from pzmx where pz_id = 3"),
               (Rows{"3|102|存", "3|202| "}));
 }
 
 TEST_F(VoucherStore, ARefusedVoucherStoresNoneOfTheBatch) {
-    books.voucher(1, "2024-02-05", {{"101", 10_yuan}, {"201", {}, 10_yuan}});
-    const Voucher ok = shown(2, "2024-02-06", {debit("101", 1_yuan), credit("201", 1_yuan)});
+    books.voucher(1, "2024-01-05", {{"101", 10_yuan}, {"201", {}, 10_yuan}});
+    const Voucher ok = shown(2, "2024-01-06", {debit("101", 1_yuan), credit("201", 1_yuan)});
     const struct {
         const char* what;
         Voucher second;
         SaveResult result;
     } cases[] = {
-        {"out of sequence", shown(4, "2024-02-06", {debit("101", 1_yuan), credit("201", 1_yuan)}), SaveResult::NothingToStore},
-        {"no lines", shown(3, "2024-02-06", {}), SaveResult::NothingToStore},
-        {"unbalanced", shown(3, "2024-02-06", {debit("101", 1_yuan), credit("201", 2_yuan)}), SaveResult::Unbalanced},
-        {"summary account", shown(3, "2024-02-06", {debit("104", 1_yuan), credit("201", 1_yuan)}), SaveResult::IncompleteLine},
-        {"period before the previous", shown(3, "2024-01-31", {debit("101", 1_yuan), credit("201", 1_yuan)}),
-         SaveResult::DateNotAllowed},
-        {"another year", shown(3, "2025-02-06", {debit("101", 1_yuan), credit("201", 1_yuan)}), SaveResult::DateNotAllowed},
+        {"out of sequence", shown(4, "2024-01-06", {debit("101", 1_yuan), credit("201", 1_yuan)}), SaveResult::NothingToStore},
+        {"no lines", shown(3, "2024-01-06", {}), SaveResult::NothingToStore},
+        {"unbalanced", shown(3, "2024-01-06", {debit("101", 1_yuan), credit("201", 2_yuan)}), SaveResult::Unbalanced},
+        {"summary account", shown(3, "2024-01-06", {debit("104", 1_yuan), credit("201", 1_yuan)}), SaveResult::IncompleteLine},
+        {"a later period", shown(3, "2024-02-06", {debit("101", 1_yuan), credit("201", 1_yuan)}), SaveResult::DateNotAllowed},
+        {"another year", shown(3, "2025-01-06", {debit("101", 1_yuan), credit("201", 1_yuan)}), SaveResult::DateNotAllowed},
     };
     const Rows before = dump(db());
     for (const auto& c : cases) {
@@ -539,11 +539,11 @@ TEST_F(VoucherStore, ARefusedVoucherStoresNoneOfTheBatch) {
         EXPECT_EQ(r.refused, 1) << c.what;
         EXPECT_EQ(dump(db()), before) << c.what;
     }
-    // The first voucher against the one stored before it.
-    EXPECT_EQ(StoreNewVouchers(db(), kMaker, {shown(2, "2024-01-31", {debit("101", 1_yuan), credit("201", 1_yuan)})}).result,
-              SaveResult::DateNotAllowed);
     EXPECT_EQ(StoreNewVouchers(db(), kAuditor, {ok}).result, SaveResult::NothingToStore);
     EXPECT_EQ(dump(db()), before);
+    // The first voucher against the one stored before it, of a later period.
+    db().execute("update jzpz set pz_date = '2024-02-05' where pz_id = 1");
+    EXPECT_EQ(StoreNewVouchers(db(), kMaker, {ok}).result, SaveResult::DateNotAllowed);
 }
 
 TEST_F(VoucherStore, ARunOfVouchersIsAuditedUnderTheAuditRules) {
