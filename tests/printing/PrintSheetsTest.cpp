@@ -11,6 +11,7 @@
 #include "vouchers/Voucher.h"
 
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace page_reading;
@@ -263,4 +264,23 @@ TEST(VoucherSheetOf, AStoredVoucherAsEntryShowsIt) {
     EXPECT_EQ(s.capitals, AmountToCapital(Money::fromUnits(100)));
     EXPECT_EQ(s.poster, "");
     EXPECT_EQ(s.maker, "许慧敏");
+}
+
+TEST_F(VoucherSheetTest, TheAmountInCapitalsIsNeverCutItShrinksToItsCell) {
+    const Money largest = Money::fromRaw(std::numeric_limits<int64_t>::max());
+    const Money cases[] = {Money::fromRaw(1234567891200), Money::fromRaw(987654331366400), largest, -largest};
+    for (Money amount : cases) {
+        vouchers::Voucher v;
+        v.id = 1;
+        v.lines = {{QStringLiteral("现金"), QStringLiteral("101"), QString(), amount, {}},
+                   {QStringLiteral("工商银行"), QStringLiteral("10201"), QString(), {}, amount}};
+        draw(VoucherSheetOf(v), 1);
+        const QString expected = QStringLiteral("大写： ") + AmountToCapital(amount);
+        const preview::PageItem* capitals = findText(surface.page(), expected);
+        ASSERT_NE(capitals, nullptr) << amount.toPlainText().toStdString();
+        // The cell ends where the second line cell ends.
+        const double cellRight = kMargin + 11 * kCm + 10 + 10;
+        EXPECT_LE(capitals->x1 + preview::MeasureTextWidth(capitals->font, capitals->text), cellRight)
+            << amount.toPlainText().toStdString();
+    }
 }
