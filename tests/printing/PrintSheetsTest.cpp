@@ -2,6 +2,7 @@
 // voucher sheet show and in which order, the footer, the landscape rule.
 #include "app/modFunction.h"
 #include "platform/forms/FlexGrid.h"
+#include "platform/preview/SystemPrinter.h"
 #include "platform/preview/ctlPreViewPrint.h"
 #include "printing/CPreViewPrint.h"
 #include "printing/GridSheet.h"
@@ -10,6 +11,9 @@
 #include "tests/support/TestSupport.h"
 #include "vouchers/Voucher.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
 #include <gtest/gtest.h>
@@ -283,4 +287,39 @@ TEST_F(VoucherSheetTest, TheAmountInCapitalsIsNeverCutItShrinksToItsCell) {
         EXPECT_LE(capitals->x1 + preview::MeasureTextWidth(capitals->font, capitals->text), cellRight)
             << amount.toPlainText().toStdString();
     }
+}
+
+// --- a print run that fails part-way ----------------------------------------------------------
+
+TEST(PrintSheets, AFailurePartWaySaysWhichSheetsWereWrittenAndWhere) {
+    QTemporaryDir folder;
+    preview::SystemPrinter::SetPrintToFile(true);
+    preview::SystemPrinter::SetPrintFolder(folder.path());
+    QFile blocker(folder.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    CPreViewPrint engine;
+    SheetRun run;
+    run.report = QStringLiteral("明细分类帐");
+    run.count = [] { return 3; };
+    run.accept = [&](int sheet, int) {
+        if (sheet == 3)  // the folder goes away after two sheets
+            preview::SystemPrinter::SetPrintFolder(folder.filePath("blocker/sheets"));
+        return true;
+    };
+    run.draw = [&](int sheet, int, const QString&) { engine.PrintPrint(QString::number(sheet)); };
+    const PrintResult result = PrintSheets(engine, run);
+    preview::SystemPrinter::SetPrintFolder(QString());
+
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.sheets, (QList<int>{1, 2}));
+    ASSERT_EQ(result.files.size(), 2);
+    for (const QString& file : result.files)
+        EXPECT_TRUE(QFile::exists(file));
+    const QStringList said = FailureText(result).split(u'\n');
+    ASSERT_EQ(said.size(), 3);
+    EXPECT_EQ(said[0], result.error);
+    EXPECT_EQ(said[1], "已打印第1、2张");
+    EXPECT_EQ(said[2], "已打印到文件：" + QDir::toNativeSeparators(folder.path()));
 }

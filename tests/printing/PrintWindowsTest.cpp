@@ -243,6 +243,7 @@ TEST_F(PrintWindowsTest, AFolderThatCannotBeWrittenIsAnErrorInApplication) {
     w->ButtonClick("print");
     ASSERT_EQ(recorder.messages.size(), 2);
     EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:")) << recorder.last().toStdString();
+    EXPECT_TRUE(recorder.messages[1].text.endsWith("\n未打印任何一张")) << recorder.last().toStdString();
     EXPECT_FALSE(recorder.texts().join("").contains("已打印到文件："));
 }
 
