@@ -164,6 +164,12 @@ void LedgerResultWindow::PrintReport() {
         grdInitData_->show();
 }
 
+QVariant LedgerResultWindow::PrintSheet() const {
+    ReportSheet sheet = sheet_;
+    sheet.subtitle = PrintSubtitle();
+    return QVariant::fromValue(sheet);
+}
+
 void LedgerResultWindow::ShowInFrame() {
     if (auto* main = qobject_cast<frmMain*>(modMain::gMainForm)) {
         main->AddChild(this);

@@ -942,6 +942,8 @@ void frmEntry::PrintReport() {
         grdEntry_->show();
 }
 
+QVariant frmEntry::PrintSheet() const { return QVariant::fromValue(shownVoucher()); }
+
 // --- closing -----------------------------------------------------------------------------------------
 
 bool frmEntry::closeAllowed() {

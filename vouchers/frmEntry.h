@@ -59,6 +59,8 @@ public:
     // is shown it only names the voucher to open with, and shows the window.
     Q_INVOKABLE void ShowVoucher(qint64 id);
     Q_INVOKABLE void PrintReport();
+    // What voucher printing draws: the voucher as shown (a vouchers::Voucher in the QVariant).
+    Q_INVOKABLE QVariant PrintSheet() const;
 
     void GridEdit(int keyAscii, const QString& typed = QString());
     // Shows the stored voucher `id` (a number with no voucher shows an empty form).
