@@ -302,14 +302,7 @@ void frmView::OpenVoucherAt(int row) {
 }
 
 void frmView::PrintReport() {
-    QWidget* preview = WindowRegistry::Get(QStringLiteral("frmViewPrint"));
-    if (!preview)
-        return;
-    QPointer<frmView> self(this);
-    grdInitData_->hide();
-    forms::runModal(preview);
-    if (self)
-        grdInitData_->show();
+    forms::runPreviewHiding(WindowRegistry::Get(QStringLiteral("frmViewPrint")), grdInitData_);
 }
 
 void frmView::showEvent(QShowEvent* event) {
