@@ -1,9 +1,7 @@
 #include "accounts/frmInitData.h"
 
-#include "accounts/OpeningSheet.h"
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
-#include "app/WindowRegistry.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
 #include "platform/forms/DialogLayout.h"
@@ -460,17 +458,4 @@ bool frmInitData::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// --- printing ------------------------------------------------------------------------------------
-
-void frmInitData::PrintReport() {
-    if (editing_ && !commitEditor())
-        return;
-    forms::runPreviewHiding(WindowRegistry::Get(QStringLiteral("frmViewInitData")), grdInitData_);
-}
-
-QVariant frmInitData::PrintSheet() const {
-    const bool trial = layout_ == Layout::TrialBalance;
-    return QVariant::fromValue(OpeningBalances::OpeningSheet(trial ? rows_ : typedRows(), firstPeriod_, trial));
 }

@@ -4,8 +4,6 @@
 // A child window of the main window.
 #include "accounts/OpeningBalances.h"
 
-#include <QVariant>
-
 #include <QWidget>
 #include <vector>
 
@@ -33,10 +31,8 @@ public:
     explicit frmInitData(QWidget* parent = nullptr);
     ~frmInitData() override;
 
-    // Hides the grid while the print preview of the figures shown is open.
-    Q_INVOKABLE void PrintReport();
-    // What the print preview draws: the figures shown (typed ones included), as a ReportSheet.
-    Q_INVOKABLE QVariant PrintSheet() const;
+    // The window prints nothing.
+    Q_INVOKABLE void PrintReport() {}
 
     // False when opening failed: the window then reports the error and closes when shown.
     bool isLoaded() const { return loaded_; }

@@ -51,6 +51,3 @@ frmViewPart::frmViewPart(QWidget* parent)
 
 frmViewPrint::frmViewPrint(QWidget* parent)
     : GridPreviewWindow(QStringLiteral("凭证查询打印"), {QStringLiteral("frmView")}, parent) {}
-
-frmViewInitData::frmViewInitData(QWidget* parent)
-    : GridPreviewWindow(QStringLiteral("打印预览"), {QStringLiteral("frmInitData")}, parent) {}

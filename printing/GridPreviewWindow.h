@@ -1,8 +1,8 @@
 #pragma once
-// The print previews of the general ledger (frmViewAll), the detail ledger (frmViewPart), the
-// journal (frmViewPrint) and the opening balances (frmViewInitData). Each asks its source window
-// for the sheet it prints (the window's PrintSheet, through the window registry) every time it
-// draws, so it needs nothing of the source but that it is open and offers its sheet.
+// The print previews of the general ledger (frmViewAll), the detail ledger (frmViewPart) and the
+// journal (frmViewPrint). Each asks its source window for the sheet it prints (the window's
+// PrintSheet, through the window registry) every time it draws, so it needs nothing of the source
+// but that it is open and offers its sheet.
 #include "printing/GridSheet.h"
 #include "printing/PrintPreviewWindow.h"
 
@@ -42,11 +42,4 @@ class frmViewPrint : public GridPreviewWindow {
     Q_OBJECT
 public:
     explicit frmViewPrint(QWidget* parent = nullptr);
-};
-
-// The opening balances (frmInitData), as their window shows them.
-class frmViewInitData : public GridPreviewWindow {
-    Q_OBJECT
-public:
-    explicit frmViewInitData(QWidget* parent = nullptr);
 };

@@ -10,6 +10,5 @@ void RegisterPrintingWindows() {
     WindowRegistry::Register(QStringLiteral("frmViewAll"), []() -> QWidget* { return new frmViewAll; });
     WindowRegistry::Register(QStringLiteral("frmViewPart"), []() -> QWidget* { return new frmViewPart; });
     WindowRegistry::Register(QStringLiteral("frmViewPrint"), []() -> QWidget* { return new frmViewPrint; });
-    WindowRegistry::Register(QStringLiteral("frmViewInitData"), []() -> QWidget* { return new frmViewInitData; });
     WindowRegistry::Register(QStringLiteral("frmViewEntry"), []() -> QWidget* { return new frmViewEntry; });
 }

@@ -4,8 +4,6 @@
 #include "accounts/PeriodFigures.h"
 #include "accounts/frmInitData.h"
 #include "app/CDatabase.h"
-#include "app/ReportSheet.h"
-#include "app/WindowRegistry.h"
 #include "app/modMain.h"
 #include "platform/engine/FailureInjection.h"
 #include "platform/forms/FlexGrid.h"
@@ -414,31 +412,6 @@ TEST_F(InitDataTest, TheTrialBalanceStoresAndShowsTheTopLevelAccountsWithTheirTo
     EXPECT_EQ(cell("101", kOpeningDebit), "1000.00");
     EXPECT_EQ(cell("10202", kOpeningDebit), "50.00");
     EXPECT_EQ(g->textMatrix(accounts, 0), QString::number(accounts));
-}
-
-TEST_F(InitDataTest, ItsPrintSheetIsTheFiguresShownTypedOnesIncluded) {
-    frmInitData* w = open();
-    type("101", kOpeningDebit, "1000");  // still in the editor
-    const QVariant handed = WindowRegistry::Ask(w, kPrintSheetOperation);
-    ASSERT_TRUE(handed.canConvert<ReportSheet>());
-    const ReportSheet entry = handed.value<ReportSheet>();
-    QStringList titles;
-    for (const ReportColumn& c : entry.columns)
-        titles << c.title;
-    EXPECT_EQ(titles, (QStringList{"科目代码", "科目名称", "累计借方", "累计贷方", "期初借方", "期初贷方"}));
-    ASSERT_EQ(entry.rows, qsizetype(w->rows().size()));
-    const int cash = rowOf("101") - 1;
-    EXPECT_EQ(entry.row(cash).mid(0, 2), (QStringList{"101", w->rows()[size_t(cash)].name}));
-
-    QTest::keyClick(w->editor(), Qt::Key_Return);
-    EXPECT_EQ(WindowRegistry::Ask(w, kPrintSheetOperation).value<ReportSheet>().row(cash)[4], "1000.00");
-
-    enter("201", kOpeningCredit, "1000");
-    w->ChooseView(frmInitData::kTrialView);
-    const ReportSheet trial = WindowRegistry::Ask(w, kPrintSheetOperation).value<ReportSheet>();
-    EXPECT_EQ(trial.title, "试算平衡表");
-    EXPECT_EQ(trial.columns.size(), 8);
-    EXPECT_EQ(trial.row(trial.rows - 1)[1], "合计");
 }
 
 TEST_F(InitDataTest, AZeroTotalShowsZero) {

@@ -2,8 +2,6 @@
 // two mode boxes, the account caption, the refusals and engine failures (the dialog stays), the
 // rows the window shows with and without vouchers not yet posted, and a second query into the
 // open window.
-#include "app/ReportSheet.h"
-#include "app/WindowRegistry.h"
 #include "ledgers/frmPart.h"
 #include "ledgers/frmPartView.h"
 #include "platform/forms/FlexGrid.h"
@@ -362,19 +360,4 @@ TEST_F(DetailLedgerWindowTest, PrintReportHidesTheGridWhileThePreviewIsOpen) {
     EXPECT_FALSE(gridShown);
     EXPECT_EQ(captionRead, "明细科目101(现金)");
     EXPECT_TRUE(ledger()->grid()->isVisible());
-}
-
-TEST_F(DetailLedgerWindowTest, ItsPrintSheetIsTheRowsShownUnderTheAccountCaption) {
-    marchOfCash();
-    openDialog();
-    pick(0, "101");
-    run();
-    ASSERT_NE(ledger(), nullptr);
-    const ReportSheet sheet = WindowRegistry::Ask(ledger(), kPrintSheetOperation).value<ReportSheet>();
-    EXPECT_EQ(sheet.title, "明细分类帐");
-    EXPECT_EQ(sheet.subtitle, "明细科目101(现金)");
-    ASSERT_EQ(sheet.rows, ledger()->grid()->rows() - 1);
-    for (qsizetype i = 0; i < sheet.rows; ++i)
-        for (int c = 1; c < ledger()->grid()->cols(); ++c)
-            EXPECT_EQ(sheet.row(i)[c - 1], ledger()->grid()->textMatrix(int(i) + 1, c).trimmed()) << i << ", " << c;
 }

@@ -125,14 +125,6 @@ TEST_F(PrintWindowsTest, APreviewDrawsTheSheetItsSourceHandsOverNeverWidgetsFoun
     EXPECT_FALSE(shown().contains("表格的字"));
 }
 
-TEST_F(PrintWindowsTest, TheOpeningBalancesPreviewDrawsTheSheetOfTheOpeningBalanceWindow) {
-    source = ledgerStandIn("frmInitData", 3);
-    auto* w = open<frmViewInitData>();
-    EXPECT_EQ(w->windowTitle(), "打印预览");
-    EXPECT_EQ(shown().mid(0, 2), (QStringList{"总分类帐", "北方商行"}));
-    EXPECT_TRUE(shown().contains("D3"));
-}
-
 TEST_F(PrintWindowsTest, PagingStopsAtTheFirstAndLastPageWithItsMessage) {
     source = ledgerStandIn("frmPart", 100);
     auto* w = open<frmViewPart>();
