@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -111,6 +112,18 @@ bool Invoke(QWidget* window, const char* operation) {
     if (meta->indexOfMethod(signature.constData()) < 0)
         return false;
     return QMetaObject::invokeMethod(window, operation, Qt::DirectConnection);
+}
+
+QVariant Ask(QWidget* window, const char* operation) {
+    if (!window)
+        return {};
+    const QMetaObject* meta = window->metaObject();
+    const int index = meta->indexOfMethod((QByteArray(operation) + "()").constData());
+    if (index < 0 || meta->method(index).returnMetaType() != QMetaType::fromType<QVariant>())
+        return {};
+    QVariant answer;
+    QMetaObject::invokeMethod(window, operation, Qt::DirectConnection, Q_RETURN_ARG(QVariant, answer));
+    return answer;
 }
 
 }  // namespace WindowRegistry

@@ -4,6 +4,7 @@
 // Folders later in the build order register their windows at start-up, so menus of the main
 // window reach them without including them.
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 
@@ -24,6 +25,10 @@ QList<QWidget*> AllExisting();
 // Calls a public parameterless operation by name (Q_INVOKABLE, e.g. "Display", "PrintReport").
 // False when the window has no such operation.
 bool Invoke(QWidget* window, const char* operation);
+
+// Calls a public parameterless operation returning a QVariant by name (Q_INVOKABLE, e.g. a
+// window's "PrintSheet"). An invalid QVariant when there is no window or no such operation.
+QVariant Ask(QWidget* window, const char* operation);
 
 // Windows created by hand (not through a factory) can be placed here under their name.
 void Adopt(const QString& name, QWidget* window);

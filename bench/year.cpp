@@ -7,6 +7,7 @@
 #include "accounts/Wizard.h"
 #include "app/SqlScripts.h"
 #include "app/modMain.h"
+#include "ledgers/LedgerSheets.h"
 #include "ledgers/Ledgers.h"
 #include "ledgers/frmAll.h"
 #include "ledgers/frmPart.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
         // Each ledger is built into its work table, read back and filled into a grid as its window does.
         const ledgers::LedgerContext atYearEnd{year, 12, 1};
         forms::FlexGrid generalLedger;
+        ReportSheet generalSheet;  // what its print preview draws
         step("general ledger level 2 period 12", [&] {
             if (ledgers::BuildGeneralLedger(db, atYearEnd, 12, 2) != ledgers::LedgerResult::Built)
                 throw std::runtime_error("no general ledger");
@@ -242,6 +244,7 @@ int main(int argc, char** argv) {
             if (rows.empty())
                 throw std::runtime_error("no general ledger");
             FillGeneralLedgerGrid(generalLedger, rows);
+            generalSheet = ledgers::GeneralLedgerSheet(frmAll::kTitle, rows);
         });
         step("detail ledger 10101 period 6", [&] {
             if (ledgers::BuildDetailLedger(db, atYearEnd, {6, QStringLiteral("10101"), false}) != ledgers::LedgerResult::Built)
@@ -262,11 +265,8 @@ int main(int argc, char** argv) {
         step("general ledger pdf", [&] {
             modMain::gYear = QString::number(year);
             printing::GridSheet sheet;
-            sheet.title = frmAll::kTitle;
+            static_cast<ReportSheet&>(sheet) = generalSheet;
             sheet.subtitle = PeriodCaption(QStringLiteral("12"));
-            sheet.grid = &generalLedger;
-            sheet.rightColumns = {LedgerResultWindow::ColDebit, LedgerResultWindow::ColCredit,
-                                  LedgerResultWindow::ColBalance};
             sheet.company = company;
             sheet.user = user;
             CPreViewPrint engine;

@@ -1,6 +1,7 @@
 #include "ledgers/frmAll.h"
 
 #include "app/modFunction.h"
+#include "ledgers/LedgerSheets.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
 
@@ -56,7 +57,10 @@ frmAll::~frmAll() = default;
 
 void frmAll::ReadRows(engine::Database db) { rows_ = ledgers::ReadGeneralLedger(db); }
 
-void frmAll::FillRows(FlexGrid& grid) { FillGeneralLedgerGrid(grid, std::exchange(rows_, {})); }
+void frmAll::FillRows(FlexGrid& grid) {
+    FillGeneralLedgerGrid(grid, rows_);
+    sheet_ = ledgers::GeneralLedgerSheet(kTitle, std::exchange(rows_, {}));
+}
 
 void frmAll::FirstShow() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -154,14 +153,13 @@ void LedgerResultWindow::SetHeader() {
 }
 
 void LedgerResultWindow::PrintReport() {
-    QWidget* preview = WindowRegistry::Get(preview_);
-    if (!preview)
-        return;
-    QPointer<LedgerResultWindow> self(this);
-    grdInitData_->hide();
-    forms::runModal(preview);
-    if (self)
-        grdInitData_->show();
+    forms::runPreviewHiding(WindowRegistry::Get(preview_), grdInitData_);
+}
+
+QVariant LedgerResultWindow::PrintSheet() const {
+    ReportSheet sheet = sheet_;
+    sheet.subtitle = PrintSubtitle();
+    return QVariant::fromValue(sheet);
 }
 
 void LedgerResultWindow::ShowInFrame() {

@@ -1,6 +1,7 @@
 #pragma once
 // What the two ledgers' windows share: the query dialogs' period box, buttons and connection,
 // and the result windows' title, period line, grid, layout and printing.
+#include "app/ReportSheet.h"
 #include "app/modMain.h"
 #include "ledgers/Ledgers.h"
 
@@ -56,6 +57,8 @@ public:
 
     // Hides the grid while the ledger's print preview is open.
     Q_INVOKABLE void PrintReport();
+    // What the print preview draws: the rows shown, as a ReportSheet, under the window's subtitle.
+    Q_INVOKABLE QVariant PrintSheet() const;
 
     // Reads the work table again and shows it. A failure is reported and closes the window
     // (when it is not shown yet: as soon as it is); false then.
@@ -81,12 +84,15 @@ protected:
     // Places the labels of the bar above the grid and sets their texts.
     virtual void SetHeader();
     virtual void FirstShow() = 0;
+    // The subtitle of the printed sheet: the period line.
+    virtual QString PrintSubtitle() const { return PeriodCaption(month_); }
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
     QLabel* Label1_ = nullptr;
     QLabel* lblInfo_ = nullptr;
+    ReportSheet sheet_;  // the rows shown, set by FillRows
 
 private:
     forms::FlexGrid* grdInitData_ = nullptr;

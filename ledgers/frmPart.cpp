@@ -1,6 +1,7 @@
 #include "ledgers/frmPart.h"
 
 #include "app/modFunction.h"
+#include "ledgers/LedgerSheets.h"
 #include "platform/forms/ChildWindow.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
@@ -71,7 +72,10 @@ void frmPart::setKmname(const QString& name) {
 
 void frmPart::ReadRows(engine::Database db) { rows_ = ledgers::ReadDetailLedger(db); }
 
-void frmPart::FillRows(FlexGrid& grid) { FillDetailLedgerGrid(grid, std::exchange(rows_, {})); }
+void frmPart::FillRows(FlexGrid& grid) {
+    FillDetailLedgerGrid(grid, rows_);
+    sheet_ = ledgers::DetailLedgerSheet(kTitle, std::exchange(rows_, {}));
+}
 
 void frmPart::SetHeader() {
     LedgerResultWindow::SetHeader();

@@ -24,6 +24,7 @@ protected:
     void FillRows(forms::FlexGrid& grid) override;
     void SetHeader() override;
     void FirstShow() override;
+    QString PrintSubtitle() const override { return kmname_; }
 
 private:
     QLabel* lblKmname_ = nullptr;

@@ -15,10 +15,13 @@ constexpr double kA5Height = 11907;
 constexpr double kShrinkStep = 0.5;
 constexpr double kSmallestSize = 4;
 
-// A date, a voucher number or an amount: cutting it would print a wrong figure.
+// A date, a voucher number or an amount, in figures or in capitals after its label: cutting it
+// would print a wrong amount on a document that is signed.
 bool isFigure(const QString& text) {
     static const QRegularExpression figure(QStringLiteral("^[-+0-9 ,.:/年月日]*[0-9][-+0-9 ,.:/年月日]*$"));
-    return figure.match(text).hasMatch();
+    static const QRegularExpression capitals(
+        QStringLiteral("^([^：\\s]{1,4}：\\s*)?负?币?[零壹贰叁肆伍陆柒捌玖拾佰仟万亿元角分整]+$"));
+    return figure.match(text).hasMatch() || capitals.match(text).hasMatch();
 }
 
 void dropLastCharacter(QString& text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The print previews of the general ledger (frmViewAll), the detail ledger (frmViewPart) and the
-// journal (frmViewPrint). Each reads its source window's title, subtitle and grid by their object
-// names every time it draws, so it needs nothing of the source but that it is open.
+// journal (frmViewPrint). Each asks its source window for the sheet it prints (the window's
+// PrintSheet, through the window registry) every time it draws, so it needs nothing of the source
+// but that it is open and offers its sheet.
 #include "printing/GridSheet.h"
 #include "printing/PrintPreviewWindow.h"
 
@@ -9,9 +10,7 @@ class GridPreviewWindow : public PrintPreviewWindow {
     Q_OBJECT
 public:
     struct Source {
-        QString window;          // registered name of the source window
-        QString subtitleLabel;   // object name of its subtitle label; empty: no subtitle
-        QList<int> rightColumns; // amount columns
+        QString window;  // registered name of the source window
     };
 
     // The sheet as the source window shows it now; an empty one when the source is gone.

@@ -1,7 +1,6 @@
 #include "printing/GridSheet.h"
 
 #include "Version.h"
-#include "platform/forms/FlexGrid.h"
 #include "platform/preview/Surface.h"
 #include "printing/CPreViewPrint.h"
 
@@ -22,6 +21,23 @@ void setFontObject(CPreViewPrint& e, const QString& name, double size, bool bold
     font.setBold(bold);
 }
 
+// Prints the text at (x, y) in the current font, made smaller until it is no wider than `room`;
+// returns where it ends.
+double printFitted(CPreViewPrint& e, const QString& text, double x, double y, double room) {
+    const double size = e.FontSize();
+    double fitted = size;
+    while (fitted > 6 && e.TextWidth(text) > room) {
+        fitted -= 0.5;
+        e.setFontSize(fitted);
+    }
+    e.setCurrentX(x);
+    e.setCurrentY(y);
+    e.PrintPrint(text);
+    const double right = x + e.TextWidth(text);
+    e.setFontSize(size);
+    return right;
+}
+
 void printHeader(CPreViewPrint& e, const GridSheet& sheet, const QString& pageText) {
     const double T = kMargin, L = kMargin;
     const double PW = e.PaperWidth();
@@ -40,52 +56,73 @@ void printHeader(CPreViewPrint& e, const GridSheet& sheet, const QString& pageTe
     e.PrintLine(from, T + h + 30, to, T + h + 30);
 
     e.setCurrentX(L);
-    e.setCurrentY(T + 50 + e.TextHeight(QString()));
+    const double companyY = T + 50 + e.TextHeight(QString());
     e.setFontSize(12);
-    e.PrintPrint(sheet.company);
+
+    // The unit name, the subtitle and the page text share one line and never overprint one
+    // another: the subtitle stands centred on the page, else centred between the other two, else
+    // on a line of its own; a unit name too long for its room is printed smaller.
+    const double gap = kCm / 2;
+    const double pageX = PW - e.TextWidth(pageText) - 4 * L;
+    const double companyRight = printFitted(e, sheet.company, L, companyY, pageX - gap - L);
 
     e.setFontSize(18);
-    e.setCurrentY(T + 50 + e.TextHeight(QString()));
+    const double lineY = T + 50 + e.TextHeight(QString());
     e.setFontSize(12);
     if (sheet.hasSubtitle) {
-        e.setCurrentX((PW - e.TextWidth(sheet.subtitle.trimmed())) / 2);
-        e.PrintPrint(sheet.subtitle);
+        const QString subtitle = sheet.subtitle.trimmed();
+        const double w = e.TextWidth(subtitle);
+        const double from = companyRight + gap, to = pageX - gap;
+        double x = (PW - w) / 2;
+        double y = lineY;
+        double room = w;
+        if (x < from || x + w > to) {
+            if (to - from >= w) {
+                x = from + (to - from - w) / 2;
+            } else {
+                y = std::max(lineY, companyY) + e.TextHeight(subtitle);
+                room = PW - 2 * L;
+                x = std::max(L, (PW - w) / 2);
+            }
+        }
+        printFitted(e, subtitle, x, y, room);
     }
 
-    e.setCurrentX(PW - e.TextWidth(pageText) - 4 * L);
+    e.setCurrentX(pageX);
     e.setCurrentY(T + 50 + e.TextHeight(QString()));
     e.PrintPrint(pageText);
 }
 
 void printBody(CPreViewPrint& e, const GridSheet& sheet, int page, int gridLine) {
-    const forms::FlexGrid* grid = sheet.grid;
     setFontObject(e, kBodyFont, kBodySize, false);
     e.setCurrentY(2 * kCm);
-    if (!grid)
+    if (sheet.columns.isEmpty())
         return;
-    const int cols = grid->cols();
+    const QList<double> widths = PaperColumnWidths(sheet);
     const QString ruled = QStringLiteral("1111");
     int drawn = 0;
-    auto row = [&](int r) {
+    auto row = [&](const QStringList& texts) {
         e.setCurrentX(kMargin);
         e.setCurrentY(e.CurrentY() + 200);
-        for (int c = 1; c < cols; ++c) {
-            QString text = r >= 0 ? grid->textMatrix(r, c) : QString();
-            const bool right = r >= 0 && sheet.rightColumns.contains(c);
-            e.BoxOut(text, grid->colWidth(c), right ? QStringLiteral("R") : QStringLiteral("l"), 200, ruled);
+        for (qsizetype c = 0; c < sheet.columns.size(); ++c) {
+            QString text = c < texts.size() ? texts[c] : QString();
+            const bool right = !texts.isEmpty() && sheet.columns[c].amount;
+            e.BoxOut(text, widths[c], right ? QStringLiteral("R") : QStringLiteral("l"), 200, ruled);
         }
         e.NewLineBG(0);
         ++drawn;
     };
-    if (grid->rows() > 0)
-        row(0);
-    // Only the page's rows are visited: a journal holds a hundred thousand of them.
-    const qint64 first = qint64(gridLine) * (page - 1) + 1;
-    const qint64 last = std::min<qint64>(grid->rows() - 1, qint64(gridLine) * page);
-    for (qint64 r = std::max<qint64>(first, 1); r <= last; ++r)
-        row(int(r));
+    QStringList titles;
+    for (const ReportColumn& column : sheet.columns)
+        titles << column.title;
+    row(titles);
+    // Only the page's rows are asked for: a journal holds a hundred thousand of them.
+    const qint64 first = qint64(gridLine) * (page - 1);
+    const qint64 last = std::min<qint64>(sheet.rows, qint64(gridLine) * page);
+    for (qint64 r = std::max<qint64>(first, 0); r < last && sheet.row; ++r)
+        row(sheet.row(r));
     while (drawn < gridLine + 1)
-        row(-1);
+        row({});
 }
 
 void printFooter(CPreViewPrint& e, const GridSheet& sheet) {
@@ -112,8 +149,22 @@ int GridLineOf(CPreViewPrint& engine) {
     return int(std::clamp(rows, 1.0, 32767.0));
 }
 
-int GridPageCount(int gridRows, int gridLine) {
-    const qint64 data = std::max(gridRows - 1, 0);
+QList<double> PaperColumnWidths(const ReportSheet& sheet) {
+    const preview::FontSpec body{kBodyFont, kBodySize, false};
+    QList<double> widths;
+    for (const ReportColumn& column : sheet.columns) {
+        double width = column.width;
+        // The text ends a cell gap before the cell's right edge.
+        for (const QString& text : {column.title, column.fit ? column.widest : QString()})
+            if (!text.isEmpty())
+                width = std::max(width, std::ceil(preview::MeasureTextWidth(body, text)) + 10);
+        widths << width;
+    }
+    return widths;
+}
+
+int GridPageCount(qsizetype dataRows, int gridLine) {
+    const qint64 data = std::max<qint64>(dataRows, 0);
     const qint64 line = std::max(gridLine, 1);
     return int(std::max<qint64>(1, (data + line - 1) / line));
 }
@@ -128,12 +179,10 @@ QString GridFooterText(const GridSheet& sheet) {
            QStringLiteral("        ") + sheet.user;
 }
 
-bool GridNeedsLandscape(const forms::FlexGrid* grid) {
-    if (!grid)
-        return false;
-    double width = kMargin;
-    for (int c = 1; c < grid->cols(); ++c)
-        width += grid->colWidth(c) + 10;
+bool GridNeedsLandscape(const ReportSheet& sheet) {
+    double width = 2 * kMargin;  // as much room on the right as on the left
+    for (double w : PaperColumnWidths(sheet))
+        width += w + 10;
     return width > preview::kA4Width;
 }
 
@@ -148,11 +197,11 @@ PrintResult PrintGridSheets(CPreViewPrint& engine, const GridSheet& sheet, doubl
     int gridLine = 1;
     SheetRun run;
     run.report = sheet.title.trimmed();
-    run.landscape = GridNeedsLandscape(sheet.grid);
+    run.landscape = GridNeedsLandscape(sheet);
     run.zoom = zoom;
     run.count = [&] {
         gridLine = GridLineOf(engine);
-        return GridPageCount(sheet.grid ? sheet.grid->rows() : 0, gridLine);
+        return GridPageCount(sheet.rows, gridLine);
     };
     run.accept = accept;
     run.pageText = GridPageText;

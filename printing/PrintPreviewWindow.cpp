@@ -238,7 +238,7 @@ void PrintPreviewWindow::RunPrintLoop(const PrintLoop& print) {
         [this](const QString& pageText) { information()->setText(pageText); });
     gridPage_ = shown;
     if (result.failed())
-        ShowAppError(result.error);
+        ShowAppError(printing::FailureText(result));
     else if (!result.written.isEmpty())
         forms::msgBox(result.written, forms::Icon::Information);
 }

@@ -37,13 +37,30 @@ PrintResult PrintSheets(CPreViewPrint& engine, const SheetRun& run) {
                 run.draw(sheet, count, text);
             engine.EndDoc();
             ++result.printed;
+            result.sheets << sheet;
         }
-        result.files = printer.writtenFiles();
-        result.written = printer.WrittenMessage();
     } catch (const NumberedError& e) {
         result.error = e.description();
     }
+    // A failure part-way leaves the sheets sent before it sent.
+    result.files = printer.writtenFiles();
+    result.written = printer.WrittenMessage();
     return result;
+}
+
+QString FailureText(const PrintResult& result) {
+    QString text = result.error + u'\n';
+    if (result.sheets.isEmpty()) {
+        text += QStringLiteral("未打印任何一张");
+    } else {
+        QStringList numbers;
+        for (int sheet : result.sheets)
+            numbers << QString::number(sheet);
+        text += QStringLiteral("已打印第") + numbers.join(QStringLiteral("、")) + QStringLiteral("张");
+    }
+    if (!result.written.isEmpty())
+        text += u'\n' + result.written;
+    return text;
 }
 
 }  // namespace printing

@@ -3,6 +3,7 @@
 // that sends sheet after sheet to the system printer (a printer job or a PDF file per sheet),
 // asking before each one.
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <functional>
 
@@ -39,11 +40,16 @@ struct SheetRun {
 
 struct PrintResult {
     int printed = 0;         // sheets sent
+    QList<int> sheets;       // their numbers, in the order sent
     QStringList files;       // PDF files written
     QString written;         // "已打印到文件：..." when files were written
     QString error;           // the description of the failure that stopped the run
     bool failed() const { return !error.isEmpty(); }
 };
+
+// What a run that stopped says after "Error in application:": the cause, the sheets sent before
+// it ("已打印第1、2张" or "未打印任何一张") and where their files are.
+QString FailureText(const PrintResult& result);
 
 // Binds `engine` to the system printer for a new run and prints the sheets the question accepts,
 // each sent on its own. A failure stops the run; the sheets sent before it stay sent.

@@ -1,13 +1,11 @@
 #include "printing/frmViewEntry.h"
 
+#include "app/ReportSheet.h"
 #include "app/WindowRegistry.h"
-#include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
 #include "platform/preview/ctlPreViewPrint.h"
-#include "vouchers/frmEntry.h"
+#include "vouchers/Voucher.h"
 
-#include <QDateEdit>
-#include <QLabel>
 #include <QLineEdit>
 #include <utility>
 
@@ -22,44 +20,18 @@ void frmViewEntry::showEvent(QShowEvent* event) {
         fitToSheet();
 }
 
-frmEntry* frmViewEntry::source() const {
-    if (auto* owner = qobject_cast<frmEntry*>(parentWidget()))
+QWidget* frmViewEntry::source() const {
+    QWidget* owner = parentWidget();
+    if (owner && owner->metaObject()->indexOfMethod("PrintSheet()") >= 0)
         return owner;
-    return qobject_cast<frmEntry*>(WindowRegistry::Existing(QStringLiteral("frmEntry")));
+    return WindowRegistry::Existing(QStringLiteral("frmEntry"));
 }
 
 printing::VoucherSheet frmViewEntry::sheet() const {
-    printing::VoucherSheet s;
-    const frmEntry* entry = source();
-    if (!entry)
-        return s;
-    auto caption = [entry](const char* name) {
-        const QLabel* label = entry->label(QString::fromLatin1(name));
-        return label ? label->text() : QString();
-    };
-    s.title = caption("Label1");
-    s.number = entry->voucherNumber()->text();
-    const QDateEdit* date = entry->dateEdit();
-    // The blank date shows as the box's empty special value.
-    if (date->date() != date->minimumDate() || date->specialValueText().isEmpty())
-        s.date = date->date();
-    const forms::FlexGrid* g = entry->grid();
-    auto line = [g](int r) {
-        return printing::VoucherSheetLine{g->textMatrix(r, frmEntry::ColCode), g->textMatrix(r, frmEntry::ColAccount),
-                                          g->textMatrix(r, frmEntry::ColSummary), g->textMatrix(r, frmEntry::ColDebit),
-                                          g->textMatrix(r, frmEntry::ColCredit)};
-    };
-    if (g->rows() > 0)
-        s.titles = line(0);
-    for (int r = 1; r < g->rows(); ++r)
-        s.lines << line(r);
-    s.capitals = caption("lblDx");
-    s.debitTotal = caption("lblJf");
-    s.creditTotal = caption("lblDf");
-    s.auditor = caption("lblsh");
-    s.poster = caption("lblgz");
-    s.maker = caption("lblzd");
-    return s;
+    const QVariant handed = WindowRegistry::Ask(source(), kPrintSheetOperation);
+    if (!handed.canConvert<vouchers::Voucher>())
+        return {};
+    return printing::VoucherSheetOf(handed.value<vouchers::Voucher>());
 }
 
 void frmViewEntry::ShowPreview() {

@@ -1,11 +1,10 @@
 #pragma once
 // Voucher printing (凭证打印): the voucher that voucher entry shows, previewed sheet by sheet and
-// printed with its totals in capitals and its signature line. It reads voucher entry's controls
-// every time it draws: the window that opened it, else the registered voucher entry.
+// printed with its totals in capitals and its signature line. It asks voucher entry for the voucher
+// it shows (its PrintSheet, a vouchers::Voucher) every time it draws: the window that opened it,
+// else the registered voucher entry.
 #include "printing/PrintPreviewWindow.h"
 #include "printing/VoucherSheet.h"
-
-class frmEntry;
 
 class frmViewEntry : public PrintPreviewWindow {
     Q_OBJECT
@@ -24,7 +23,7 @@ protected:
     void PrintPages() override { PrintReport(); }
 
 private:
-    frmEntry* source() const;
+    QWidget* source() const;
 
     bool fitted_ = false;
 };

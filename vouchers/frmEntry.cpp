@@ -820,8 +820,7 @@ void frmEntry::AuditVoucher() {
 }
 
 void frmEntry::PrintReport() {
-    // Voucher printing reads the cells and the total labels as they stand: the cell being typed
-    // is written first.
+    // Voucher printing prints the draft: the cell being typed is taken into it first.
     if (!commitLeave())
         return;
     renderTotals();
@@ -835,6 +834,8 @@ void frmEntry::PrintReport() {
     if (self && gridShown)
         grdEntry_->show();
 }
+
+QVariant frmEntry::PrintSheet() const { return QVariant::fromValue(draft_.ToVoucher()); }
 
 // --- closing -----------------------------------------------------------------------------------------
 

@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE void PrintReport();
     // The login names another operator: his rights apply to the shown voucher at once.
     Q_INVOKABLE void OperatorChanged();
+    // What voucher printing draws: the voucher as shown (a vouchers::Voucher in the QVariant).
+    Q_INVOKABLE QVariant PrintSheet() const;
 
     void GridEdit(int keyAscii, const QString& typed = QString());
     // Shows the stored voucher `id` (a number with no voucher shows an empty form).

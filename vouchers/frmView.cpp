@@ -9,6 +9,7 @@
 #include "platform/forms/DialogLayout.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
+#include "vouchers/JournalSheet.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -181,7 +182,14 @@ frmView::frmView(QWidget* parent) : QWidget(parent) {
     reading.logFailure();  // the grid then keeps its title row only
     connection.release();
     FillJournalGrid(*grdInitData_, rows);
+    rows_ = std::move(rows);
     loaded_ = true;
+}
+
+QVariant frmView::PrintSheet() const {
+    if (!sheet_)
+        sheet_ = vouchers::JournalSheet(kTitle, std::exchange(rows_, {}));
+    return QVariant::fromValue(*sheet_);
 }
 
 frmView::~frmView() = default;
@@ -294,14 +302,7 @@ void frmView::OpenVoucherAt(int row) {
 }
 
 void frmView::PrintReport() {
-    QWidget* preview = WindowRegistry::Get(QStringLiteral("frmViewPrint"));
-    if (!preview)
-        return;
-    QPointer<frmView> self(this);
-    grdInitData_->hide();
-    forms::runModal(preview);
-    if (self)
-        grdInitData_->show();
+    forms::runPreviewHiding(WindowRegistry::Get(QStringLiteral("frmViewPrint")), grdInitData_);
 }
 
 void frmView::showEvent(QShowEvent* event) {

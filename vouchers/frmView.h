@@ -2,9 +2,11 @@
 // The voucher journal (会计凭证序时薄): every line of every voucher in one read-only grid, the
 // voucher's header cells merged over its lines. A child window of the main window with a menu
 // bar of its own; a double-click opens voucher entry beside it at that row's voucher.
+#include "app/ReportSheet.h"
 #include "vouchers/Journal.h"
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -29,6 +31,8 @@ public:
 
     // Hides the grid while the journal's print preview is open.
     Q_INVOKABLE void PrintReport();
+    // What the print preview draws: the lines shown, as a ReportSheet (made on the first ask).
+    Q_INVOKABLE QVariant PrintSheet() const;
 
     // Opens voucher entry at the voucher of the grid row (the title row names none: 0).
     void OpenVoucherAt(int row);
@@ -53,6 +57,8 @@ private:
     bool loaded_ = false;
     bool shownOnce_ = false;
     QString openError_;
+    mutable std::vector<vouchers::JournalRow> rows_;  // the lines shown, until the sheet is made of them
+    mutable std::optional<ReportSheet> sheet_;
 };
 
 // Sets the grid up as the journal's (titles, widths, alignments, merged header columns that never

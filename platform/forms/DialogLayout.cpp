@@ -59,6 +59,16 @@ void centerOnScreen(QWidget* window) {
     }
 }
 
+void runPreviewHiding(QWidget* preview, QWidget* hidden) {
+    if (!preview)
+        return;
+    QPointer<QWidget> guard(hidden);
+    hidden->hide();
+    runModal(preview);
+    if (guard)
+        guard->show();
+}
+
 void runModal(QWidget* window, QWidget* owner) {
     if (owner && !window->parentWidget()) {
         Qt::WindowFlags flags = window->windowFlags();

@@ -28,6 +28,9 @@ QLabel* makeReportTitle(QWidget* parent, const QString& text);
 // Shows a window modally, a dialog or not, and returns when it is hidden or gone. A window
 // without a parent is given `owner` (when there is one) as a dialog of it.
 void runModal(QWidget* window, QWidget* owner = nullptr);
+// Opens the print preview registered as `preview` modally with `hidden` (a window's grid) hidden
+// while it is open; `hidden` shows again afterwards unless it or its window is gone.
+void runPreviewHiding(QWidget* preview, QWidget* hidden);
 // Closes a window; a child window of the frame through its frame, so no empty frame stays.
 // False when the window refused to close.
 bool closeWindow(QWidget* window);

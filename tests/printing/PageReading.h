@@ -1,6 +1,6 @@
 #pragma once
 // Reading a drawn page back: its texts in the order drawn, and where its table rows begin.
-#include "platform/forms/FlexGrid.h"
+#include "app/ReportSheet.h"
 #include "platform/preview/Surface.h"
 #include "printing/PrintRun.h"
 
@@ -37,22 +37,19 @@ inline std::vector<const preview::PageItem*> rowEdges(const preview::Page& page)
 }
 inline int tableRows(const preview::Page& page) { return int(rowEdges(page).size()); }
 
-// A grid of `dataRows` rows under a title row: column 0 numbers the rows (never printed),
-// column 1 "D<n>", column 2 "S<n>", column 3 an amount.
-inline void fillGrid(forms::FlexGrid& grid, int dataRows, const QList<int>& widths = {1500, 2500, 1500}) {
-    grid.setCols(int(widths.size()) + 1);
-    grid.setRows(dataRows + 1);
-    grid.setTextMatrix(0, 1, QStringLiteral("日期"));
-    grid.setTextMatrix(0, 2, QStringLiteral("摘要"));
-    grid.setTextMatrix(0, 3, QStringLiteral("借方"));
-    for (int c = 0; c < widths.size(); ++c)
-        grid.setColWidth(c + 1, widths[c]);
-    for (int r = 1; r <= dataRows; ++r) {
-        grid.setTextMatrix(r, 0, QStringLiteral("#%1").arg(r));
-        grid.setTextMatrix(r, 1, QStringLiteral("D%1").arg(r));
-        grid.setTextMatrix(r, 2, QStringLiteral("S%1").arg(r));
-        grid.setTextMatrix(r, 3, QStringLiteral("%1.00").arg(r));
-    }
+// A sheet of `dataRows` rows: column 1 "D<n>", column 2 "S<n>", column 3 an amount; further
+// columns (by `widths`) are empty.
+inline ReportSheet sheetOf(int dataRows, const QList<int>& widths = {1500, 2500, 1500}) {
+    ReportSheet sheet;
+    const QStringList titles{QStringLiteral("日期"), QStringLiteral("摘要"), QStringLiteral("借方")};
+    for (qsizetype c = 0; c < widths.size(); ++c)
+        sheet.columns << ReportColumn{titles.value(c), widths[c], c == 2};
+    sheet.rows = dataRows;
+    sheet.row = [](qsizetype i) {
+        const qsizetype n = i + 1;
+        return QStringList{QStringLiteral("D%1").arg(n), QStringLiteral("S%1").arg(n), QStringLiteral("%1.00").arg(n)};
+    };
+    return sheet;
 }
 
 }  // namespace page_reading

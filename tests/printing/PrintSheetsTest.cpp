@@ -1,16 +1,23 @@
 // The pages of the print windows drawn without a window: page counts, what a grid page and a
 // voucher sheet show and in which order, the footer, the landscape rule.
 #include "app/modFunction.h"
-#include "platform/forms/FlexGrid.h"
+#include "platform/preview/SystemPrinter.h"
 #include "platform/preview/ctlPreViewPrint.h"
 #include "printing/CPreViewPrint.h"
 #include "printing/GridSheet.h"
 #include "printing/VoucherSheet.h"
 #include "tests/printing/PageReading.h"
 #include "tests/support/TestSupport.h"
+#include "ledgers/LedgerSheets.h"
+#include "vouchers/JournalSheet.h"
 #include "vouchers/Voucher.h"
 
+#include <QDir>
+#include <QLocale>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace page_reading;
@@ -20,12 +27,11 @@ namespace {
 
 class GridPageTest : public ::testing::Test {
 protected:
-    GridSheet sheetOver(const forms::FlexGrid& g) {
+    GridSheet sheetOver(int dataRows, const QList<int>& widths = {1500, 2500, 1500}) {
         GridSheet s;
+        static_cast<ReportSheet&>(s) = sheetOf(dataRows, widths);
         s.title = QStringLiteral("明细分类帐");
         s.subtitle = QStringLiteral("10101 现金");
-        s.grid = &g;
-        s.rightColumns = {3};
         s.company = QStringLiteral("北方商行");
         s.user = QStringLiteral("许慧敏");
         s.printDate = QStringLiteral("2026/12/17");
@@ -33,14 +39,13 @@ protected:
     }
     const preview::Page& draw(const GridSheet& s, int page, int gridLine) {
         engine.PrintStartDoc(&surface, 1);
-        DrawGridPage(engine, s, page, gridLine, GridPageText(page, GridPageCount(s.grid->rows(), gridLine)));
+        DrawGridPage(engine, s, page, gridLine, GridPageText(page, GridPageCount(s.rows, gridLine)));
         return surface.page();
     }
     QStringList cells(int r) {
         return {QStringLiteral("D%1").arg(r), QStringLiteral("S%1").arg(r), QStringLiteral("%1.00").arg(r)};
     }
 
-    forms::FlexGrid grid;
     preview::ctlPreViewPrint surface;
     CPreViewPrint engine;
 };
@@ -51,7 +56,7 @@ TEST(GridPageCount, DataRowsPerPageRoundedUpAtLeastOne) {
     const struct {
         int rows, gridLine, pages;
     } cases[] = {
-        {0, 26, 1}, {1, 26, 1}, {2, 26, 1}, {27, 26, 1}, {28, 26, 2}, {53, 26, 2}, {54, 26, 3}, {4, 0, 3},
+        {0, 26, 1}, {1, 26, 1}, {26, 26, 1}, {27, 26, 2}, {52, 26, 2}, {53, 26, 3}, {3, 0, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GridPageCount(c.rows, c.gridLine), c.pages) << c.rows << " rows at " << c.gridLine;
@@ -66,8 +71,7 @@ TEST(GridPageTexts, PageTextAndFooter) {
 }
 
 TEST_F(GridPageTest, EachPageShowsTheTitleRowItsOwnRowsAndEmptyRowsToAWholePage) {
-    fillGrid(grid, 27);
-    const GridSheet s = sheetOver(grid);
+    const GridSheet s = sheetOver(27);
 
     QStringList first{"明细分类帐", "北方商行", "10101 现金", "第  1页(共  2页)", "日期", "摘要", "借方"};
     for (int r = 1; r <= 26; ++r)
@@ -80,12 +84,10 @@ TEST_F(GridPageTest, EachPageShowsTheTitleRowItsOwnRowsAndEmptyRowsToAWholePage)
     second << cells(27) << GridFooterText(s);
     EXPECT_EQ(texts(draw(s, 2, 26)), second);
     EXPECT_EQ(tableRows(surface.page()), 27);  // the title row, row 27 and 25 empty rows
-    EXPECT_EQ(findText(surface.page(), "#27"), nullptr);  // column 0 is never printed
 }
 
 TEST_F(GridPageTest, AmountColumnsEndAtTheRightOfTheirCellsOthersStartAfterTheGap) {
-    fillGrid(grid, 1);
-    draw(sheetOver(grid), 1, 5);
+    draw(sheetOver(1), 1, 5);
     const preview::PageItem* date = findText(surface.page(), "D1");
     const preview::PageItem* amount = findText(surface.page(), "1.00");
     ASSERT_TRUE(date && amount);
@@ -95,8 +97,7 @@ TEST_F(GridPageTest, AmountColumnsEndAtTheRightOfTheirCellsOthersStartAfterTheGa
 }
 
 TEST_F(GridPageTest, TheJournalHasNoSubtitle) {
-    fillGrid(grid, 1);
-    GridSheet s = sheetOver(grid);
+    GridSheet s = sheetOver(1);
     s.hasSubtitle = false;
     EXPECT_EQ(texts(draw(s, 1, 5)).mid(0, 4), (QStringList{"明细分类帐", "北方商行", "第  1页(共  1页)", "日期"}));
 }
@@ -104,8 +105,7 @@ TEST_F(GridPageTest, TheJournalHasNoSubtitle) {
 TEST_F(GridPageTest, AWholePageHoldsGridLineRowsAndTheFooterNearTheBottom) {
     int rowsPerPage[2] = {};
     for (bool landscape : {false, true}) {
-        fillGrid(grid, 200);
-        const GridSheet s = sheetOver(grid);
+        const GridSheet s = sheetOver(200);
         engine.setLandscape(landscape);
         engine.PrintStartDoc(&surface, 1);
         const int gridLine = GridLineOf(engine);
@@ -128,6 +128,92 @@ TEST_F(GridPageTest, AWholePageHoldsGridLineRowsAndTheFooterNearTheBottom) {
     EXPECT_GT(rowsPerPage[1], 10);
 }
 
+namespace {
+QRectF rectOf(const preview::PageItem& item) {
+    return QRectF(item.x1, item.y1, preview::MeasureTextWidth(item.font, item.text),
+                  preview::MeasureTextHeight(item.font, item.text));
+}
+}  // namespace
+
+TEST_F(GridPageTest, TheUnitNameTheSubtitleAndThePageTextNeverOverprintOneAnother) {
+    const QString longName = QStringLiteral("城关区第一中学附属幼儿园");
+    const QString longAccount =
+        ledgers::AccountCaption(QStringLiteral("502010101"), QStringLiteral("城关区第一中学附属幼儿园食堂经费"));
+    const struct {
+        QString company, subtitle;
+        bool landscape;
+    } cases[] = {
+        {longName, longAccount, false},
+        {longName, longAccount, true},
+        {QStringLiteral("北方商行"), ledgers::AccountCaption(QStringLiteral("10101"), QStringLiteral("现金")), false},
+        {longName + longName, longAccount + longAccount, false},
+    };
+    for (const auto& c : cases) {
+        GridSheet s = sheetOver(3);
+        s.company = c.company;
+        s.subtitle = c.subtitle;
+        engine.setLandscape(c.landscape);
+        engine.PrintStartDoc(&surface, 1);
+        const QString pageText = GridPageText(1, 1);
+        DrawGridPage(engine, s, 1, 5, pageText);
+        const preview::PageItem* items[] = {findText(surface.page(), c.company),
+                                            findText(surface.page(), c.subtitle.trimmed()),
+                                            findText(surface.page(), pageText)};
+        const std::string what = (c.company + " / " + c.subtitle).toStdString();
+        for (const preview::PageItem* item : items)
+            ASSERT_NE(item, nullptr) << what;
+        const double tableTop = rowEdges(surface.page()).front()->y1;
+        for (int i = 0; i < 3; ++i) {
+            const QRectF r = rectOf(*items[i]);
+            EXPECT_GE(r.left(), 0) << what;
+            EXPECT_LE(r.right(), engine.PaperWidth()) << what;
+            EXPECT_LE(r.bottom(), tableTop) << what;
+            for (int j = i + 1; j < 3; ++j)
+                EXPECT_FALSE(r.intersects(rectOf(*items[j])))
+                    << what << ": " << items[i]->text.toStdString() << " overprints " << items[j]->text.toStdString();
+        }
+    }
+}
+
+TEST_F(GridPageTest, TheLedgersAndTheJournalPrintTheirTypedRowsUnderColumnTitlesNeverCut) {
+    const QDate day(2024, 1, 5);
+    const QString dayText = QLocale(QLocale::Chinese, QLocale::China).toString(day, QLocale::ShortFormat);
+    const Money hundred = Money::fromUnits(100);
+    const struct {
+        const char* what;
+        ReportSheet sheet;
+        QStringList titles, row;
+    } cases[] = {
+        {"general ledger",
+         ledgers::GeneralLedgerSheet(QStringLiteral("总分类帐"),
+                                     {{QStringLiteral("101"), QStringLiteral("现金"), QStringLiteral("本期合计"), hundred,
+                                       {}, QStringLiteral("借"), hundred}}),
+         {"科目代码", "科目名称", "摘要", "借方", "贷方", "余额"},
+         {"101", "现金", "本期合计", "100.00", "借", "100.00"}},
+        {"detail ledger",
+         ledgers::DetailLedgerSheet(QStringLiteral("明细分类帐"),
+                                    {{day, 12, QStringLiteral("提现"), hundred, {}, QStringLiteral("借"), hundred}}),
+         {"日期", "凭证号", "摘要", "借方", "贷方", "余额"},
+         {dayText, "12", "提现", "100.00", "借", "100.00"}},
+        {"journal",
+         vouchers::JournalSheet(QStringLiteral("会计分录序时薄"),
+                                {{7, day, QStringLiteral("许慧敏"), vouchers::kNotAudited, vouchers::kNotPosted,
+                                  QStringLiteral("提现"), QStringLiteral("101"), QStringLiteral("现金"), {}, hundred}}),
+         {"日期", "制单", "审核", "过帐", "ID", "摘要", "科目代码", "科目名称", "借方金额", "贷方金额"},
+         {dayText, "许慧敏", "未审核", "未过帐", "7", "提现", "101", "现金", "100.00"}},
+    };
+    for (const auto& c : cases) {
+        GridSheet s;
+        static_cast<ReportSheet&>(s) = c.sheet;
+        s.company = QStringLiteral("北方商行");
+        engine.setLandscape(GridNeedsLandscape(s));
+        draw(s, 1, 5);
+        for (const QString& text : c.titles + c.row)
+            EXPECT_NE(findText(surface.page(), text), nullptr) << c.what << ": " << text.toStdString();
+    }
+    EXPECT_FALSE(cases[2].sheet.hasSubtitle);
+}
+
 TEST(GridLandscape, OnlyATableWiderThanAPortraitSheetTurns) {
     const struct {
         const char* what;
@@ -137,13 +223,8 @@ TEST(GridLandscape, OnlyATableWiderThanAPortraitSheetTurns) {
         {"general ledger", {1500, 2000, 2000, 2000, 2000, 300, 2000}, true},
         {"detail ledger", {2000, 300, 2500, 1500, 1500, 300, 1500}, false},
     };
-    for (const auto& c : cases) {
-        forms::FlexGrid grid;
-        grid.setCols(int(c.widths.size()) + 1);
-        for (int i = 0; i < c.widths.size(); ++i)
-            grid.setColWidth(i + 1, c.widths[i]);
-        EXPECT_EQ(GridNeedsLandscape(&grid), c.landscape) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(GridNeedsLandscape(sheetOf(3, c.widths)), c.landscape) << c.what;
 }
 
 // --- voucher sheets -------------------------------------------------------------------------
@@ -263,4 +344,58 @@ TEST(VoucherSheetOf, AStoredVoucherAsEntryShowsIt) {
     EXPECT_EQ(s.capitals, AmountToCapital(Money::fromUnits(100)));
     EXPECT_EQ(s.poster, "");
     EXPECT_EQ(s.maker, "许慧敏");
+}
+
+TEST_F(VoucherSheetTest, TheAmountInCapitalsIsNeverCutItShrinksToItsCell) {
+    const Money largest = Money::fromRaw(std::numeric_limits<int64_t>::max());
+    const Money cases[] = {Money::fromRaw(1234567891200), Money::fromRaw(987654331366400), largest, -largest};
+    for (Money amount : cases) {
+        vouchers::Voucher v;
+        v.id = 1;
+        v.lines = {{QStringLiteral("现金"), QStringLiteral("101"), QString(), amount, {}},
+                   {QStringLiteral("工商银行"), QStringLiteral("10201"), QString(), {}, amount}};
+        draw(VoucherSheetOf(v), 1);
+        const QString expected = QStringLiteral("大写： ") + AmountToCapital(amount);
+        const preview::PageItem* capitals = findText(surface.page(), expected);
+        ASSERT_NE(capitals, nullptr) << amount.toPlainText().toStdString();
+        // The cell ends where the second line cell ends.
+        const double cellRight = kMargin + 11 * kCm + 10 + 10;
+        EXPECT_LE(capitals->x1 + preview::MeasureTextWidth(capitals->font, capitals->text), cellRight)
+            << amount.toPlainText().toStdString();
+    }
+}
+
+// --- a print run that fails part-way ----------------------------------------------------------
+
+TEST(PrintSheets, AFailurePartWaySaysWhichSheetsWereWrittenAndWhere) {
+    QTemporaryDir folder;
+    preview::SystemPrinter::SetPrintToFile(true);
+    preview::SystemPrinter::SetPrintFolder(folder.path());
+    QFile blocker(folder.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    CPreViewPrint engine;
+    SheetRun run;
+    run.report = QStringLiteral("明细分类帐");
+    run.count = [] { return 3; };
+    run.accept = [&](int sheet, int) {
+        if (sheet == 3)  // the folder goes away after two sheets
+            preview::SystemPrinter::SetPrintFolder(folder.filePath("blocker/sheets"));
+        return true;
+    };
+    run.draw = [&](int sheet, int, const QString&) { engine.PrintPrint(QString::number(sheet)); };
+    const PrintResult result = PrintSheets(engine, run);
+    preview::SystemPrinter::SetPrintFolder(QString());
+
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.sheets, (QList<int>{1, 2}));
+    ASSERT_EQ(result.files.size(), 2);
+    for (const QString& file : result.files)
+        EXPECT_TRUE(QFile::exists(file));
+    const QStringList said = FailureText(result).split(u'\n');
+    ASSERT_EQ(said.size(), 3);
+    EXPECT_EQ(said[0], result.error);
+    EXPECT_EQ(said[1], "已打印第1、2张");
+    EXPECT_EQ(said[2], "已打印到文件：" + QDir::toNativeSeparators(folder.path()));
 }

@@ -35,17 +35,20 @@ using namespace page_reading;
 
 namespace {
 
-// The ledger result windows as the previews see them: a title, a subtitle and a grid, by name.
-std::unique_ptr<QWidget> ledgerStandIn(const QString& name, const QString& subtitleLabel, int dataRows,
-                                       const QList<int>& widths = {1500, 2500, 1500}) {
-    auto window = std::make_unique<QWidget>();
-    auto* title = new QLabel(QStringLiteral("总分类帐"), window.get());
-    title->setObjectName(QStringLiteral("Label1"));
-    auto* subtitle = new QLabel(QStringLiteral("会计期间：2024年1月"), window.get());
-    subtitle->setObjectName(subtitleLabel);
-    auto* grid = new forms::FlexGrid(window.get());
-    grid->setObjectName(QStringLiteral("grdInitData"));
-    fillGrid(*grid, dataRows, widths);
+// A ledger result window as the previews see it: the sheet it hands over when asked.
+class SheetSource : public QWidget {
+    Q_OBJECT
+public:
+    ReportSheet sheet;
+    Q_INVOKABLE QVariant PrintSheet() const { return QVariant::fromValue(sheet); }
+};
+
+std::unique_ptr<SheetSource> ledgerStandIn(const QString& name, int dataRows,
+                                           const QList<int>& widths = {1500, 2500, 1500}) {
+    auto window = std::make_unique<SheetSource>();
+    window->sheet = sheetOf(dataRows, widths);
+    window->sheet.title = QStringLiteral("总分类帐");
+    window->sheet.subtitle = QStringLiteral("会计期间：2024年1月");
     WindowRegistry::Adopt(name, window.get());
     return window;
 }
@@ -86,7 +89,7 @@ protected:
 }  // namespace
 
 TEST_F(PrintWindowsTest, OpensMaximisedWithItsControlsOnPageOneAtFullSize) {
-    source = ledgerStandIn("frmAll", "lblInfo", 3);
+    source = ledgerStandIn("frmAll", 3);
     auto* w = open<frmViewAll>();
     EXPECT_EQ(w->windowTitle(), "打印预览");
     EXPECT_TRUE(w->isMaximized());
@@ -106,8 +109,25 @@ TEST_F(PrintWindowsTest, OpensMaximisedWithItsControlsOnPageOneAtFullSize) {
     EXPECT_NEAR(surface.height(), forms::pixelsToTwips(w->height()) - 960, 15);
 }
 
+TEST_F(PrintWindowsTest, APreviewDrawsTheSheetItsSourceHandsOverNeverWidgetsFoundByName) {
+    auto window = ledgerStandIn("frmPart", 2);
+    auto* label = new QLabel(QStringLiteral("标签的标题"), window.get());
+    label->setObjectName(QStringLiteral("Label1"));
+    auto* grid = new forms::FlexGrid(window.get());
+    grid->setObjectName(QStringLiteral("grdInitData"));
+    grid->setRows(2);
+    grid->setCols(2);
+    grid->setTextMatrix(1, 1, QStringLiteral("表格的字"));
+    source = std::move(window);
+    open<frmViewPart>();
+    EXPECT_EQ(shown().mid(0, 4), (QStringList{"总分类帐", "北方商行", "会计期间：2024年1月", "第  1页(共  1页)"}));
+    EXPECT_TRUE(shown().contains("D2"));
+    EXPECT_FALSE(shown().contains("标签的标题"));
+    EXPECT_FALSE(shown().contains("表格的字"));
+}
+
 TEST_F(PrintWindowsTest, PagingStopsAtTheFirstAndLastPageWithItsMessage) {
-    source = ledgerStandIn("frmPart", "lblKmname", 100);
+    source = ledgerStandIn("frmPart", 100);
     auto* w = open<frmViewPart>();
     const int last = w->pageCount();
     ASSERT_GE(last, 3);
@@ -141,7 +161,7 @@ TEST_F(PrintWindowsTest, PagingStopsAtTheFirstAndLastPageWithItsMessage) {
 }
 
 TEST_F(PrintWindowsTest, ChoosingAZoomRedrawsTheSamePageAtThatZoom) {
-    source = ledgerStandIn("frmAll", "lblInfo", 100);
+    source = ledgerStandIn("frmAll", 100);
     auto* w = open<frmViewAll>();
     w->ButtonClick("next");
     QComboBox* box = w->zoomBox();
@@ -167,7 +187,7 @@ TEST_F(PrintWindowsTest, ChoosingAZoomRedrawsTheSamePageAtThatZoom) {
 }
 
 TEST_F(PrintWindowsTest, GridLineAndGridPageAreNumbersAsText) {
-    source = ledgerStandIn("frmAll", "lblInfo", 3);
+    source = ledgerStandIn("frmAll", 3);
     auto* w = open<frmViewAll>();
     w->setProperty("GridPage", QStringLiteral("  3 "));
     EXPECT_EQ(w->property("GridPage").toString(), "3");
@@ -177,17 +197,17 @@ TEST_F(PrintWindowsTest, GridLineAndGridPageAreNumbersAsText) {
 }
 
 TEST_F(PrintWindowsTest, TheGeneralLedgerIsLaidOutInLandscapeTheDetailLedgerInPortrait) {
-    source = ledgerStandIn("frmAll", "lblInfo", 3, {1500, 2000, 2000, 2000, 2000, 300, 2000});
+    source = ledgerStandIn("frmAll", 3, {1500, 2000, 2000, 2000, 2000, 300, 2000});
     auto* all = open<frmViewAll>();
     EXPECT_GT(all->surface()->PaperWidth(), all->surface()->PaperHeight());
     delete all;
-    source = ledgerStandIn("frmPart", "lblKmname", 3, {2000, 300, 2500, 1500, 1500, 300, 1500});
+    source = ledgerStandIn("frmPart", 3, {2000, 300, 2500, 1500, 1500, 300, 1500});
     auto* part = open<frmViewPart>();
     EXPECT_LT(part->surface()->PaperWidth(), part->surface()->PaperHeight());
 }
 
 TEST_F(PrintWindowsTest, PrintingAsksBeforeEachSheetAndWritesTheAcceptedOnes) {
-    source = ledgerStandIn("frmAll", "lblInfo", 60);
+    source = ledgerStandIn("frmAll", 60);
     auto* w = open<frmViewAll>();
     w->ButtonClick("next");
     const int sheets = w->pageCount();
@@ -238,12 +258,13 @@ TEST_F(PrintWindowsTest, AFolderThatCannotBeWrittenIsAnErrorInApplication) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     preview::SystemPrinter::SetPrintFolder(printFolder.filePath("blocker/sheets"));
-    source = ledgerStandIn("frmAll", "lblInfo", 3);
+    source = ledgerStandIn("frmAll", 3);
     auto* w = open<frmViewAll>();
     recorder.answers = {forms::Answer::Yes};
     w->ButtonClick("print");
     ASSERT_EQ(recorder.messages.size(), 2);
     EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:")) << recorder.last().toStdString();
+    EXPECT_TRUE(recorder.messages[1].text.endsWith("\n未打印任何一张")) << recorder.last().toStdString();
     EXPECT_FALSE(recorder.texts().join("").contains("已打印到文件："));
 }
 
@@ -378,6 +399,22 @@ TEST_F(VoucherPrintTest, ThePreviewOpensWideEnoughForTheSheet) {
     EXPECT_LE(window.height(), screen.height());
 }
 
+TEST_F(VoucherPrintTest, TheSheetIsTheVoucherShownNotTheLabelsOfTheWindow) {
+    writeLines(2);
+    QStringList page;
+    whenModal([&](QWidget* w) {
+        auto* p = qobject_cast<frmViewEntry*>(w);
+        ASSERT_NE(p, nullptr);
+        entry->label("lblJf")->setText(QStringLiteral("999.00"));
+        p->ZoomChosen(2);  // redraws
+        page = texts(p->surface()->page());
+        p->ButtonClick("exit");
+    });
+    entry->PrintReport();
+    EXPECT_FALSE(page.contains("999.00"));
+    EXPECT_TRUE(page.contains("100.00"));
+}
+
 TEST_F(VoucherPrintTest, EachAcceptedSheetOfAVoucherIsWritten) {
     writeLines(6);
     int sheets = 0;
@@ -396,3 +433,5 @@ TEST_F(VoucherPrintTest, EachAcceptedSheetOfAVoucherIsWritten) {
     ASSERT_EQ(recorder.messages.size(), 3);
     EXPECT_TRUE(recorder.messages[2].text.startsWith("已打印到文件："));
 }
+
+#include "PrintWindowsTest.moc"

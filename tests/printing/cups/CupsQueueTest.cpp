@@ -363,23 +363,20 @@ double inkMatch(const QImage& paper, const QImage& shown) {
     return best;
 }
 
-void fillLedger(forms::FlexGrid& grid) {
-    // The general ledger's columns: wider together than a portrait sheet.
+// Three rows in the general ledger's columns: wider together than a portrait sheet.
+ReportSheet ledgerRows() {
     const QList<int> widths = {1500, 2000, 2000, 2000, 2000, 300, 2000};
     const QStringList titles = {"日期", "凭证号", "摘要", "借方", "贷方", "向", "余额"};
-    grid.setCols(int(widths.size()) + 1);
-    grid.setRows(4);
+    QList<ReportColumn> columns;
     for (int c = 0; c < widths.size(); ++c) {
-        grid.setColWidth(c + 1, widths[c]);
-        grid.setTextMatrix(0, c + 1, titles[c]);
+        const bool amount = c == 3 || c == 4 || c == 6;
+        columns.append({titles[c], widths[c], amount, amount || c < 2, QString()});
     }
-    for (int r = 1; r < 4; ++r) {
-        const QStringList row = {QStringLiteral("2024-01-%1").arg(r, 2, 10, QLatin1Char('0')), QString::number(r),
-                                 QStringLiteral("Sum%1").arg(r), QStringLiteral("%1000.00").arg(r), "0.00", "J",
-                                 QStringLiteral("%1500.25").arg(r)};
-        for (int c = 0; c < row.size(); ++c)
-            grid.setTextMatrix(r, c + 1, row[c]);
-    }
+    return SheetOfRows(QStringLiteral("总分类帐"), columns, std::vector<int>{1, 2, 3}, [](int r) {
+        return QStringList{QStringLiteral("2024-01-%1").arg(r, 2, 10, QLatin1Char('0')), QString::number(r),
+                           QStringLiteral("Sum%1").arg(r), QStringLiteral("%1000.00").arg(r), "0.00", "J",
+                           QStringLiteral("%1500.25").arg(r)};
+    });
 }
 
 VoucherSheet voucher() {
@@ -404,13 +401,9 @@ TEST(CupsQueue, LedgerAndVoucherSheetsStandOnPaperWhereThePreviewShowsThem) {
     preview::SystemPrinter& printer = preview::Printer();
     ASSERT_TRUE(printer.hasPrinter()) << cups.log().toStdString();
 
-    forms::FlexGrid grid;
-    fillLedger(grid);
     GridSheet ledger;
-    ledger.title = QStringLiteral("总分类帐");
+    static_cast<ReportSheet&>(ledger) = ledgerRows();
     ledger.subtitle = QStringLiteral("2024年1月");
-    ledger.grid = &grid;
-    ledger.rightColumns = {4, 5, 7};
     ledger.company = QStringLiteral("Northern");
     ledger.user = QStringLiteral("Xu");
     const VoucherSheet entry = voucher();
@@ -424,10 +417,10 @@ TEST(CupsQueue, LedgerAndVoucherSheetsStandOnPaperWhereThePreviewShowsThem) {
         {"general ledger",
          [&](CPreViewPrint& e) {
              const int gridLine = GridLineOf(e);
-             DrawGridPage(e, ledger, 1, gridLine, GridPageText(1, GridPageCount(grid.rows(), gridLine)));
+             DrawGridPage(e, ledger, 1, gridLine, GridPageText(1, GridPageCount(ledger.rows, gridLine)));
          },
          [&](CPreViewPrint& e) { return PrintGridSheets(e, ledger, 1, [](int, int) { return true; }); },
-         GridNeedsLandscape(&grid)},
+         GridNeedsLandscape(ledger)},
         {"voucher",
          [&](CPreViewPrint& e) { DrawVoucherSheet(e, entry, 1, 1, VoucherPageText(1, 1)); },
          [&](CPreViewPrint& e) { return PrintVoucherSheets(e, entry, 1, [](int, int) { return true; }); }, false},
