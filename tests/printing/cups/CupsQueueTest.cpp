@@ -3,7 +3,6 @@
 // have. A general-ledger sheet and a voucher sheet are printed through it: the job the queue
 // receives must hold every text where the preview shows it, and the PDF the queue writes the same
 // ink at the same places. Skips, saying why, where no CUPS daemon can run.
-#include "platform/forms/FlexGrid.h"
 #include "platform/preview/SystemPrinter.h"
 #include "platform/preview/ctlPreViewPrint.h"
 #include "printing/CPreViewPrint.h"
