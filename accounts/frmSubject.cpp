@@ -69,6 +69,11 @@ void frmSubject::buildWindow() {
         if (index >= 0)
             SubTab_Click(index);
     });
+    // Keys and the wheel move the tab without a click: the tree follows whatever moved it.
+    connect(subTab_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            FillTree(QString::number(index + 1));
+    });
 
     subTree_ = new QTreeWidget(this);
     subTree_->setObjectName(QStringLiteral("SubTree"));
@@ -176,11 +181,11 @@ QTreeWidgetItem* frmSubject::nodeByKey(const QString& key) const {
 QPushButton* frmSubject::button(const QString& name) const { return findChild<QPushButton*>(name); }
 
 void frmSubject::SubTab_Click(int index) {
-    if (subTab_->currentIndex() != index) {
-        const QSignalBlocker block(subTab_);
+    // Moving to another tab refills through currentChanged; a click on the shown one refills too.
+    if (subTab_->currentIndex() != index)
         subTab_->setCurrentIndex(index);
-    }
-    FillTree(QString::number(index + 1));
+    else
+        FillTree(QString::number(index + 1));
 }
 
 void frmSubject::SubTree_NodeClick(QTreeWidgetItem* node) {
