@@ -152,6 +152,7 @@ void frmSubModify::cmdOK_Click() {
         return;
     case Verdict::Done:
         isValid_ = true;
+        stored_ = true;
         accept();
         return;
     case Verdict::NotFound:
@@ -170,6 +171,8 @@ void frmSubModify::done(int result) {
             chart_->FillTree(chart_->selectedClass());
             chart_->setSubjectID(QString());
         }
+        if (stored_)
+            frmSubject::AnnounceChartChange();
     }
     QDialog::done(result);
 }

@@ -4,6 +4,7 @@
 #include "accounts/frmSubModify.h"
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
+#include "app/WindowRegistry.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
 #include "platform/forms/DialogLayout.h"
@@ -247,6 +248,8 @@ void frmSubject::cmdDelete_Click() {
             nodeCode_.clear();
             subjectId_.clear();
             isParent_ = false;
+            if (verdict == Chart::Verdict::Done)
+                AnnounceChartChange();
             break;
         case Chart::Verdict::HasSubAccounts:
             forms::msgBox(Chart::kHasSubAccountsText);
@@ -262,6 +265,11 @@ void frmSubject::cmdDelete_Click() {
 }
 
 void frmSubject::cmdClose_Click() { close(); }
+
+void frmSubject::AnnounceChartChange() {
+    for (QWidget* window : WindowRegistry::AllExisting())
+        WindowRegistry::Invoke(window, "ChartChanged");
+}
 
 int frmSubject::exec() {
     // QDialog::exec ends when the window hides; this window hides for the edit dialog.
