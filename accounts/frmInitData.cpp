@@ -11,9 +11,9 @@
 #include "users/frmPerson.h"
 
 #include <QCloseEvent>
-#include <QHash>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
