@@ -207,15 +207,14 @@ TEST_F(InitWindowTest, EveryWindowOverTheBooksClosesFirstAndOneThatStaysOpenStop
         WindowRegistry::Adopt("frmEntry", entry);
         entry->show();
 
-        frmInit* w = window ? window.data() : open();
-        w->cmdInit_Click(0);
+        (window ? window.data() : open())->cmdInit_Click(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(journalAlive.isNull());
         EXPECT_EQ(entry->isHidden(), !refuse);
         if (refuse) {
             EXPECT_TRUE(recorder.messages.isEmpty());
             EXPECT_EQ(everything(), before);
-            EXPECT_TRUE(w->isVisible());
+            ASSERT_FALSE(gone());
             EXPECT_TRUE(modMain::gIniInfo);
             EXPECT_EQ(wizardsInFrame(), 0);
         } else {

@@ -439,7 +439,7 @@ TEST_F(WizardWindowTest, ASetUpResumedLaterOffersTheStoredYearAndFirstPeriod) {
     EXPECT_EQ(w->VScrollDay(3)->value(), 5);
     w->cmdNext_Click();
     EXPECT_TRUE(recorder.messages.isEmpty());
-    EXPECT_EQ(w->step(), 1);
+    ASSERT_EQ(w->step(), 1);
     EXPECT_EQ(modMain::gStartMonth, "5");
     while (w->step() < frmWizard::kLastStep)
         w->cmdNext_Click();
