@@ -3,6 +3,7 @@
 #include "app/modFunction.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 #include <QStringList>
 
@@ -88,7 +89,7 @@ std::vector<Row> LoadRows(engine::Database db, int firstPeriod) {
     return rows;
 }
 
-void CarryTyped(std::vector<Row>& fresh, const std::vector<Row>& typed) {
+std::vector<Row> CarryTyped(std::vector<Row>& fresh, const std::vector<Row>& typed) {
     QHash<QString, const Row*> byCode;
     byCode.reserve(qsizetype(typed.size()));
     for (const Row& row : typed)
@@ -97,10 +98,27 @@ void CarryTyped(std::vector<Row>& fresh, const std::vector<Row>& typed) {
     for (Row& row : fresh) {
         if (!row.detail)
             continue;
-        if (const Row* from = byCode.value(row.code))
+        if (const Row* from = byCode.take(row.code))
             for (Figure f : kTypedFigures)
                 row.figures[f] = from->figures[f];
     }
+    std::vector<Row> lost;
+    for (const Row& row : typed) {
+        if (!byCode.contains(row.code) || byCode.value(row.code) != &row)
+            continue;
+        const bool holdsFigures = std::any_of(std::begin(kTypedFigures), std::end(kTypedFigures),
+                                              [&](Figure f) { return !row.figures[f].isZero(); });
+        if (holdsFigures)
+            lost.push_back(row);
+    }
+    return lost;
+}
+
+QString LostFiguresText(const std::vector<Row>& lost) {
+    QStringList accounts;
+    for (const Row& row : lost)
+        accounts << row.code.trimmed() + QLatin1Char(' ') + row.name.trimmed();
+    return QStringLiteral("以下科目的数据未能保留：") + accounts.join(QStringLiteral("、"));
 }
 
 void SumParents(std::vector<Row>& rows) {

@@ -49,8 +49,12 @@ std::vector<Row> LoadRows(engine::Database db, int firstPeriod);
 
 // Puts the typed figures of `typed` into the detail rows of `fresh` with the same code. Rows of
 // `fresh` without a typed detail row keep what they hold; a typed row whose account is now a
-// summary account gives nothing (its sums are computed again).
-void CarryTyped(std::vector<Row>& fresh, const std::vector<Row>& typed);
+// summary account gives nothing (its sums are computed again). Returns the typed detail rows
+// holding a figure other than zero that no detail row of `fresh` took: their account was
+// deleted, given another code or given sub-accounts meanwhile.
+std::vector<Row> CarryTyped(std::vector<Row>& fresh, const std::vector<Row>& typed);
+// Names the accounts of rows whose figures could not be kept, in their order.
+QString LostFiguresText(const std::vector<Row>& lost);
 
 // Every summary row gets, in each of the six figures, the sum of the detail rows below it at
 // any depth; the figures of intermediate summary rows are not added a second time. A summary

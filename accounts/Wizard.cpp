@@ -1,5 +1,6 @@
 #include "accounts/Wizard.h"
 
+#include "accounts/OpeningBalances.h"
 #include "accounts/PeriodFigures.h"
 #include "app/Cinformation.h"
 #include "app/modFunction.h"
@@ -63,12 +64,26 @@ StartResult StoreStart(engine::Database db, const QString& company, int year, in
     return {StartVerdict::Stored, stored};
 }
 
-void EnableAccountSet(engine::Database db) {
+QString Message(EnableVerdict verdict) { return verdict == EnableVerdict::Unbalanced ? kUnbalanced : QString(); }
+
+bool OpeningBalanced(engine::Database db) {
+    const int firstPeriod = ReadAccountSet(db).set.firstPeriod;
+    if (!OpeningBalances::IsFirstPeriod(firstPeriod))
+        return true;
+    using namespace OpeningBalances;
+    const Figures totals = TrialBalanceTotals(LoadRows(db, firstPeriod));
+    return totals[OpeningDebit] == totals[OpeningCredit];
+}
+
+EnableVerdict EnableAccountSet(engine::Database db) {
     engine::Transaction transaction(db);
+    if (!OpeningBalanced(db))
+        return EnableVerdict::Unbalanced;
     Cinformation status(db);
     status.setIniInfo(true);
     status.Save();
     transaction.commit();
+    return EnableVerdict::Enabled;
 }
 
 bool HasStoredFigures(engine::Database db) {

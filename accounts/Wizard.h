@@ -41,8 +41,21 @@ struct StartResult {
 // in that period's columns. One transaction; NumberedError for an engine failure.
 StartResult StoreStart(engine::Database db, const QString& company, int year, int firstPeriod);
 
-// Finish: the account set is enabled; the other status fields stay as stored.
-void EnableAccountSet(engine::Database db);
+enum class EnableVerdict { Enabled, Unbalanced };
+inline const QString kUnbalanced = QStringLiteral("期初余额试算不平衡，不能启用帐套！");
+// Said by the wizard while the opening-balance window holds figures it has not stored.
+inline const QString kFiguresNotStored = QStringLiteral("初始数据尚未保存，请先保存数据！");
+// The refusal's text; empty for Enabled.
+QString Message(EnableVerdict verdict);
+
+// Whether the stored opening balances of the stored first period balance: the trial balance's
+// debit and credit totals of the balance at the start of the first period agree. Books with no
+// first period stored hold no opening to weigh.
+bool OpeningBalanced(engine::Database db);
+
+// Finish: the account set is enabled; the other status fields stay as stored. Refuses, writing
+// nothing, while the stored opening does not balance.
+EnableVerdict EnableAccountSet(engine::Database db);
 
 // Whether any account holds a figure other than zero in any period.
 bool HasStoredFigures(engine::Database db);

@@ -1,6 +1,7 @@
 #include "accounts/frmInit.h"
 
 #include "accounts/Initialisation.h"
+#include "accounts/frmWizard.h"
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
 #include "app/WindowRegistry.h"
@@ -9,11 +10,15 @@
 #include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
+#include "users/Rights.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -92,7 +97,32 @@ void frmInit::cmdInit_Click(int index) {
         Start();
 }
 
+bool frmInit::closeChildWindows() {
+    // The wizard comes next and shows nothing of the books; closing it before the set is
+    // enabled would end the program.
+    const QWidget* wizard = WindowRegistry::Existing(QStringLiteral("frmWizard"));
+    QList<QPointer<QWidget>> windows;
+    if (auto* main = qobject_cast<frmMain*>(modMain::gMainForm))
+        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+            if (sub->widget() != wizard && !qobject_cast<frmWizard*>(sub->widget()))
+                windows.append(sub);
+    // Voucher entry opened from the journal stands beside it as a window of its own.
+    if (QWidget* entry = WindowRegistry::Existing(QStringLiteral("frmEntry")))
+        windows.append(entry);
+    for (const QPointer<QWidget>& window : windows)
+        if (window && !window->isHidden() && !window->close())
+            return false;
+    return true;
+}
+
 void frmInit::Start() {
+    if (!Rights::CanInitialise(modMain::gUserLevel)) {
+        forms::msgBox(Initialisation::Message(Initialisation::Verdict::Refused), forms::Icon::Information);
+        return;
+    }
+    // No window may go on showing or changing what is wiped; one that stays open stops it.
+    if (!closeChildWindows())
+        return;
     Initialisation::Verdict verdict;
     try {
         verdict = Initialisation::InitialiseAccountSet(connection_.current(), modMain::gUserLevel);

@@ -27,6 +27,8 @@ protected:
 
 private:
     void Start();
+    // Closes the child windows of the main window and voucher entry; false when one stays open.
+    bool closeChildWindows();
 
     modMain::HeldConnection connection_;  // the shared connection this window opened
     QString openError_;

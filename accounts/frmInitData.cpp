@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -47,13 +48,14 @@ frmInitData::frmInitData(QWidget* parent) : QWidget(parent) {
     steps([&] {
         // No first period at all (0) is refused by the first read of the chart.
         firstPeriod_ = modMain::gAccountSet.firstPeriod;
-    })([&] { books(); })([&] {
-        rows_ = LoadRows(books(), firstPeriod_);
+    })([&] { connection_.open(); })([&] {
+        rows_ = LoadRows(connection_.current(), firstPeriod_);
+        stored_ = rows_;
     });
     if (steps.failed()) {
         openError_ = steps.firstError();
         steps.logFailure();
-        release();
+        connection_.release();
         return;
     }
     loaded_ = true;
@@ -63,7 +65,7 @@ frmInitData::frmInitData(QWidget* parent) : QWidget(parent) {
     resize(std::max(width(), grdInitData_->fullWidth()), height());
 }
 
-frmInitData::~frmInitData() { release(); }
+frmInitData::~frmInitData() = default;
 
 void frmInitData::buildWindow() {
     cboSelect_ = new DropDownComboBox(this);
@@ -113,31 +115,6 @@ void frmInitData::fillViewList() {
     cboSelect_->setCurrentIndex(cboSelect_->findText(shown));
 }
 
-engine::Database frmInitData::books() {
-    // Another window may have replaced or ended the connection this window opened: its record
-    // sets are gone with it, so the window reads the chart again through a new one.
-    if (db_.isNull() || !db_.isOpen() || !(modMain::SharedDb() == db_)) {
-        db_ = engine::Database();
-        try {
-            modMain::OpenDatabase();
-        } catch (...) {
-            modMain::ReleaseDatabase();  // the connection that failed to open is this window's
-            throw;
-        }
-        db_ = modMain::SharedDb();
-    }
-    return db_;
-}
-
-void frmInitData::release() {
-    try {
-        if (!db_.isNull() && modMain::gDatabase() && modMain::SharedDb() == db_)
-            modMain::ReleaseDatabase();
-    } catch (...) {
-    }
-    db_ = engine::Database();
-}
-
 void frmInitData::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!loaded_)
@@ -155,7 +132,7 @@ void frmInitData::closeEvent(QCloseEvent* event) {
     // Figures not stored yet are dropped without a question.
     closing_ = true;
     editing_ = false;
-    release();
+    connection_.release();
     event->accept();
 }
 
@@ -182,7 +159,20 @@ void frmInitData::ChooseView(const QString& text) {
     editorEnabled_ = view == kEntryView;
     grdInitData_->hide();
     try {
-        std::vector<Row> rows = rebuild();
+        std::vector<Row> lost;
+        std::vector<Row> rows = rebuild(lost);
+        if (!lost.empty()) {
+            // Nothing is stored over figures that went with the chart before the operator has
+            // read which: the entry view shows the chart as it stands now.
+            showChosen(cboSelect_->findText(kEntryView));
+            txtInformation_->setText(kEntryView);
+            editorEnabled_ = true;
+            rows_ = std::move(rows);
+            LoadGrid(Layout::Entry);
+            grdInitData_->show();
+            forms::msgBox(LostFiguresText(lost), forms::Icon::Information);
+            return;
+        }
         if (view == kEntryView) {
             rows_ = std::move(rows);
             LoadGrid(Layout::Entry);
@@ -190,7 +180,7 @@ void frmInitData::ChooseView(const QString& text) {
             // Choosing the trial balance stores the typed figures; a refused store shows what is stored.
             SumParents(rows);
             if (!store(rows))
-                rows = LoadRows(books(), firstPeriod_);
+                rows = LoadRows(connection_.current(), firstPeriod_);
             rows_ = std::move(rows);
             LoadGrid(Layout::TrialBalance);
         } else {
@@ -205,7 +195,8 @@ void frmInitData::ChooseView(const QString& text) {
                 txtInformation_->setText(kSaved);
         }
     } catch (const NumberedError& e) {
-        // The grid stays as it was, typed figures included.
+        // The grid stays as it was, typed figures included; the next view opens the books anew.
+        connection_.release();
         txtInformation_->setText(shownBefore);
         showChosen(chosenBefore);
         editorEnabled_ = editorBefore;
@@ -227,22 +218,71 @@ std::vector<Row> frmInitData::typedRows() const {
     return rows;
 }
 
-std::vector<Row> frmInitData::rebuild() {
+std::vector<Row> frmInitData::rebuild(std::vector<Row>& lost) {
     const std::vector<Row> typed = typedRows();
-    std::vector<Row> rows = LoadRows(books(), firstPeriod_);
-    CarryTyped(rows, typed);
+    stored_ = LoadRows(connection_.current(), firstPeriod_);
+    std::vector<Row> rows = stored_;
+    lost = CarryTyped(rows, typed);
     return rows;
+}
+
+bool frmInitData::HasUnstoredFigures() const {
+    if (!loaded_)
+        return false;
+    if (editing_) {
+        const std::optional<Money> typed = ParseCellText(Text1_->text());
+        if (!typed || *typed != CellValue(grdInitData_->textMatrix(editRow_, editCol_)))
+            return true;
+    }
+    QHash<QString, const Row*> stored;
+    for (const Row& row : stored_)
+        stored.insert(row.code, &row);
+    for (const Row& row : typedRows()) {
+        if (!row.detail)
+            continue;
+        const Row* was = stored.value(row.code);
+        for (Figure f : kTypedFigures)
+            if (row.figures[f] != (was ? was->figures[f] : Money()))
+                return true;
+    }
+    return false;
+}
+
+void frmInitData::ChartChanged() {
+    if (!loaded_ || closing_)
+        return;
+    if (editing_) {
+        // The editor's amount goes into its cell before the rows move; text that is no amount
+        // holds no figure to keep.
+        if (ParseCellText(Text1_->text()))
+            commitEditor();
+        else
+            cancelEditor();
+    }
+    std::vector<Row> lost;
+    try {
+        std::vector<Row> rows = rebuild(lost);
+        rows_ = std::move(rows);
+    } catch (const NumberedError& e) {
+        connection_.release();
+        ShowAppError(e.description());
+        return;
+    }
+    LoadGrid(layout_);
+    if (!lost.empty())
+        forms::msgBox(LostFiguresText(lost), forms::Icon::Information);
 }
 
 bool frmInitData::store(std::vector<Row>& rows) {
     if (rows.empty())
         return false;
-    SaveResult result = SaveGrid(books(), firstPeriod_, rows);
+    SaveResult result = SaveGrid(connection_.current(), firstPeriod_, rows);
     if (result.verdict == SaveVerdict::AccountSetEnabled) {
         forms::msgBox(kAccountSetEnabled, forms::Icon::Information);
         return false;
     }
     rows = std::move(result.rows);
+    stored_ = rows;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // accounts' cells, the sums of the summary accounts, the trial balance and the store.
 // A child window of the main window.
 #include "accounts/OpeningBalances.h"
+#include "app/modMain.h"
 
 #include <QWidget>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     // False when opening failed: the window then reports the error and closes when shown.
     bool isLoaded() const { return loaded_; }
 
+    // The grid (or its cell editor) holds figures that differ from what was last read or stored.
+    Q_INVOKABLE bool HasUnstoredFigures() const;
+    // The chart of accounts changed: the rows follow it, the typed figures kept by account code;
+    // those that no detail account takes any more are named.
+    Q_INVOKABLE void ChartChanged();
+
     // What a click on an item of cboSelect does; any other text does nothing.
     void ChooseView(const QString& text);
     // Opens the cell editor over the current cell for the key typed there (a character code;
@@ -62,13 +69,12 @@ private:
 
     void buildWindow();
     void fillViewList();
-    engine::Database books();
-    void release();
 
     // The grid's rows with the figures typed into its cells.
     std::vector<OpeningBalances::Row> typedRows() const;
-    // The chart as it stands now, with the typed figures carried over by code.
-    std::vector<OpeningBalances::Row> rebuild();
+    // The chart as it stands now, with the typed figures carried over by code; `lost` gets the
+    // typed rows that no account takes.
+    std::vector<OpeningBalances::Row> rebuild(std::vector<OpeningBalances::Row>& lost);
     // Stores `rows`; false (after saying why) when the account set refuses.
     bool store(std::vector<OpeningBalances::Row>& rows);
     void LoadGrid(Layout layout);
@@ -82,12 +88,13 @@ private:
     void refuseEditorText();
     void editorKey(QKeyEvent* event);
 
-    engine::Database db_;  // the shared connection this window opened last
+    modMain::HeldConnection connection_;
     int firstPeriod_ = 0;
     bool loaded_ = false;
     QString openError_;
     bool closing_ = false;
     std::vector<OpeningBalances::Row> rows_;
+    std::vector<OpeningBalances::Row> stored_;  // the rows as last read from or stored to the books
     Layout layout_ = Layout::Entry;
     bool editorEnabled_ = true;
     bool editing_ = false;

@@ -74,7 +74,7 @@ void frmSubModify::LoadSubject() {
     // The code of an account with sub-accounts stays; its name can change.
     txtSubjectID_->setEnabled(!chart_->IsParent());
     oldCode_ = chart_->SubjectCode();
-    const std::optional<Chart::Account> account = Chart::FindAccount(modMain::SharedDb(), oldCode_);
+    const std::optional<Chart::Account> account = Chart::FindAccount(connection_.current(), oldCode_);
     found_ = account.has_value();
     if (!found_) {
         openMessage_ = Chart::kLookupFailedText;
@@ -106,7 +106,7 @@ void frmSubModify::showEvent(QShowEvent* event) {
 }
 
 void frmSubModify::ValidSub() {
-    isValid_ = Chart::ValidSub(modMain::SharedDb(), txtSubjectID_->text()) == Chart::Validity::Valid;
+    isValid_ = Chart::ValidSub(connection_.current(), txtSubjectID_->text()) == Chart::Validity::Valid;
 }
 
 void frmSubModify::cmdOK_Click() {
@@ -121,8 +121,8 @@ void frmSubModify::cmdOK_Click() {
     const QString name = txtSubjectName_->text();
     Verdict verdict;
     try {
-        verdict = isAdd() ? Chart::AddAccount(modMain::SharedDb(), code, name)
-                          : Chart::ChangeAccount(modMain::SharedDb(), oldCode_, code, name);
+        verdict = isAdd() ? Chart::AddAccount(connection_.current(), code, name)
+                          : Chart::ChangeAccount(connection_.current(), oldCode_, code, name);
     } catch (const NumberedError& e) {
         ShowAppError(e.description());
         return;
@@ -152,6 +152,7 @@ void frmSubModify::cmdOK_Click() {
         return;
     case Verdict::Done:
         isValid_ = true;
+        stored_ = true;
         accept();
         return;
     case Verdict::NotFound:
@@ -170,6 +171,8 @@ void frmSubModify::done(int result) {
             chart_->FillTree(chart_->selectedClass());
             chart_->setSubjectID(QString());
         }
+        if (stored_)
+            frmSubject::AnnounceChartChange();
     }
     QDialog::done(result);
 }

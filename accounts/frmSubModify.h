@@ -47,6 +47,7 @@ private:
     bool isValid_ = false;
     bool found_ = false;     // change: the selected account was there at opening
     bool closed_ = false;
+    bool stored_ = false;    // the chart changed
     QString subjectId_;
     QString oldCode_;        // change: the selected account's code as stored
     QString openMessage_;    // shown once the dialog is on screen

@@ -4,6 +4,7 @@
 #include "accounts/frmSubModify.h"
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
+#include "app/WindowRegistry.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
 #include "platform/forms/DialogLayout.h"
@@ -68,6 +69,11 @@ void frmSubject::buildWindow() {
     connect(subTab_, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0)
             SubTab_Click(index);
+    });
+    // Keys and the wheel move the tab without a click: the tree follows whatever moved it.
+    connect(subTab_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            FillTree(QString::number(index + 1));
     });
 
     subTree_ = new QTreeWidget(this);
@@ -176,11 +182,11 @@ QTreeWidgetItem* frmSubject::nodeByKey(const QString& key) const {
 QPushButton* frmSubject::button(const QString& name) const { return findChild<QPushButton*>(name); }
 
 void frmSubject::SubTab_Click(int index) {
-    if (subTab_->currentIndex() != index) {
-        const QSignalBlocker block(subTab_);
+    // Moving to another tab refills through currentChanged; a click on the shown one refills too.
+    if (subTab_->currentIndex() != index)
         subTab_->setCurrentIndex(index);
-    }
-    FillTree(QString::number(index + 1));
+    else
+        FillTree(QString::number(index + 1));
 }
 
 void frmSubject::SubTree_NodeClick(QTreeWidgetItem* node) {
@@ -242,6 +248,8 @@ void frmSubject::cmdDelete_Click() {
             nodeCode_.clear();
             subjectId_.clear();
             isParent_ = false;
+            if (verdict == Chart::Verdict::Done)
+                AnnounceChartChange();
             break;
         case Chart::Verdict::HasSubAccounts:
             forms::msgBox(Chart::kHasSubAccountsText);
@@ -257,6 +265,11 @@ void frmSubject::cmdDelete_Click() {
 }
 
 void frmSubject::cmdClose_Click() { close(); }
+
+void frmSubject::AnnounceChartChange() {
+    for (QWidget* window : WindowRegistry::AllExisting())
+        WindowRegistry::Invoke(window, "ChartChanged");
+}
 
 int frmSubject::exec() {
     // QDialog::exec ends when the window hides; this window hides for the edit dialog.

@@ -2,7 +2,6 @@
 
 #include "accounts/Wizard.h"
 #include "app/AppErrors.h"
-#include "app/CDatabase.h"
 #include "app/Cinformation.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
@@ -105,19 +104,30 @@ frmWizard::frmWizard(QWidget* parent) : QWidget(parent) {
     // The connection is held only while the status is read, so the chart window of step two can
     // open its own.
     const QDate today = QDate::currentDate();
+    int year = today.year();
+    int firstPeriod = today.month();
     LoadSteps steps;
     steps([&] {
-        modMain::OpenDatabase();
-        Cinformation status(modMain::SharedDb());
+        const engine::Database db = connection_.open();
+        Cinformation status(db);
         txtDWName_->setText(status.Company());
+        // Stored figures sit in the columns of the stored first period: a set-up resumed later
+        // goes on with that year and period, which step one then keeps.
+        if (Wizard::HasStoredFigures(db)) {
+            const AccountSet stored = ReadAccountSet(db).set;
+            if (stored.year > 0 && IsOpenPeriod(stored.firstPeriod)) {
+                year = stored.year;
+                firstPeriod = stored.firstPeriod;
+            }
+        }
     });
-    modMain::ReleaseDatabase();
+    connection_.release();
     lblDate_[0]->setText(QString::number(today.year()));
     lblDate_[1]->setText(QString::number(today.month()));
-    VScrollDay_[2]->setValue(today.year());
-    txtDay_[2]->setText(QString::number(today.year()));
-    VScrollDay_[3]->setValue(today.month());
-    txtDay_[3]->setText(QString::number(today.month()));
+    VScrollDay_[2]->setValue(year);
+    txtDay_[2]->setText(QString::number(year));
+    VScrollDay_[3]->setValue(firstPeriod);
+    txtDay_[3]->setText(QString::number(firstPeriod));
     if (steps.failed()) {
         openError_ = steps.firstError();
         steps.logFailure();
@@ -351,13 +361,13 @@ bool frmWizard::StoreStart() {
     Wizard::StartResult result;
     if (verdict == Wizard::StartVerdict::Stored) {
         try {
-            result = Wizard::StoreStart(modMain::OpenDatabase().db(), company, year, period);
+            result = Wizard::StoreStart(connection_.open(), company, year, period);
         } catch (const NumberedError& e) {
-            modMain::ReleaseDatabase();
+            connection_.release();
             ShowAppError(e.description());
             return false;
         }
-        modMain::ReleaseDatabase();
+        connection_.release();
         verdict = result.verdict;
     }
     if (verdict != Wizard::StartVerdict::Stored) {
@@ -426,20 +436,37 @@ void frmWizard::cmdIninData_Click() {
 }
 
 void frmWizard::cmdFinish_Click() {
-    // Once the account set is enabled, the opening figures are no longer the opening-balance
-    // window's to store: it closes first, and a window that stays open keeps the wizard open.
-    if (QWidget* figures = WindowRegistry::Existing(QStringLiteral("frmInitData"))) {
-        if (!forms::closeWindow(figures))
-            return;
+    QWidget* figures = WindowRegistry::Existing(QStringLiteral("frmInitData"));
+    bool unstored = false;
+    if (figures)
+        QMetaObject::invokeMethod(figures, "HasUnstoredFigures", Qt::DirectConnection, Q_RETURN_ARG(bool, unstored));
+    if (unstored) {
+        forms::msgBox(Wizard::kFiguresNotStored, forms::Icon::Information);
+        return;
     }
     try {
-        Wizard::EnableAccountSet(modMain::OpenDatabase().db());
+        // Asked before the figures window closes, so that the operator can put them right there.
+        const bool balanced = Wizard::OpeningBalanced(connection_.open());
+        connection_.release();
+        if (!balanced) {
+            forms::msgBox(Wizard::Message(Wizard::EnableVerdict::Unbalanced), forms::Icon::Information);
+            return;
+        }
+        // Once the account set is enabled, the opening figures are no longer the opening-balance
+        // window's to store: it closes first, and a window that stays open keeps the wizard open.
+        if (figures && !forms::closeWindow(figures))
+            return;
+        const Wizard::EnableVerdict verdict = Wizard::EnableAccountSet(connection_.open());
+        connection_.release();
+        if (verdict != Wizard::EnableVerdict::Enabled) {
+            forms::msgBox(Wizard::Message(verdict), forms::Icon::Information);
+            return;
+        }
     } catch (const NumberedError& e) {
-        modMain::ReleaseDatabase();
+        connection_.release();
         ShowAppError(e.description());
         return;
     }
-    modMain::ReleaseDatabase();
     AccountSet enabled = modMain::gAccountSet;
     enabled.enabled = true;
     modMain::SetAccountSet(enabled);

@@ -2,6 +2,8 @@
 // The new-account-set wizard: the unit, year and first period; the chart of accounts; the
 // opening balances; enabling the account set. A child window of the main window; closing it
 // before the account set is enabled ends the program.
+#include "app/modMain.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -67,6 +69,8 @@ private:
 
     int step_ = 0;
     QString openError_;
+    // Held only inside a step, so that the chart window of step two can open its own.
+    modMain::HeldConnection connection_;
     QGroupBox* fraStep_[4] = {};
     QPushButton* cmdBack_ = nullptr;
     QPushButton* cmdNext_ = nullptr;

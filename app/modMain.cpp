@@ -63,19 +63,25 @@ engine::Database SharedDb() {
 void ReleaseDatabase() { gDatabaseSlot().reset(); }
 
 engine::Database HeldConnection::open() {
+    db_ = engine::Database();
     connection_ = &NewDatabase();
     connection_->setDbName(gDbName);
-    return connection_->db();
+    db_ = connection_->db();
+    return db_;
 }
 
 engine::Database HeldConnection::current() { return isShared() ? connection_->db() : open(); }
 
-bool HeldConnection::isShared() const { return connection_ && gDatabase() == connection_; }
+bool HeldConnection::isShared() const {
+    // A newer connection may sit at the address of this one: the open database tells them apart.
+    return connection_ && gDatabase() == connection_ && connection_->db() == db_;
+}
 
 void HeldConnection::release() {
     if (isShared())
         ReleaseDatabase();
     connection_ = nullptr;
+    db_ = engine::Database();
 }
 
 CError& gErrorLog() {

@@ -75,6 +75,7 @@ public:
 
 private:
     CDatabase* connection_ = nullptr;
+    engine::Database db_;  // what connection_ opened
 };
 
 // The start-up procedure's event-log object, created on first use.

@@ -12,6 +12,7 @@
 #include "app/modMain.h"
 #include "platform/forms/EventLog.h"
 #include "users/CPersons.h"
+#include "users/UserWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,8 +55,8 @@ void openLoginData(QComboBox& names) {
     if (!LedgerFile::CheckShape(modMain::SharedDb()).ok())
         throw std::runtime_error("the supplied books are of another shape");
     Cinformation status(modMain::SharedDb());
-    CLoginUser users;
-    users.FillPersonList(&names);
+    CLoginUser users(modMain::SharedDb());
+    FillPersonList(&names, users.FillPersonList());
     benchmark::DoNotOptimize(status.IniInfo());
 }
 

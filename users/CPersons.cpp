@@ -1,10 +1,5 @@
 #include "users/CPersons.h"
 
-#include "app/CDatabase.h"
-#include "app/modMain.h"
-
-#include <QComboBox>
-#include <QListWidget>
 #include <optional>
 
 namespace {
@@ -13,14 +8,13 @@ const char* const kAllPeople = "select * from User ";
 const char* const kLoginPeople = "select * from User where personlevel <>'非程序应用人员' ";
 }  // namespace
 
-CPersons::CPersons() : CPersons(QString::fromUtf8(kAllPeople)) {}
+CPersons::CPersons(engine::Database db) : CPersons(db, QString::fromUtf8(kAllPeople)) {}
 
-CLoginUser::CLoginUser() : CPersons(QString::fromUtf8(kLoginPeople)) {}
+CLoginUser::CLoginUser(engine::Database db) : CPersons(db, QString::fromUtf8(kLoginPeople)) {}
 
-CPersons::CPersons(const QString& statement) {
+CPersons::CPersons(engine::Database db, const QString& statement) {
     try {
-        CDatabase* database = modMain::gDatabase();
-        rs_ = (database ? database->db() : engine::Database()).openRecordset(statement);
+        rs_ = db.openRecordset(statement);
     } catch (const NumberedError& e) {
         throw NumberedError(kCreateError, QStringLiteral("CPersons:initialize"), e.description());
     }
@@ -69,22 +63,6 @@ CPersons::ListItems CPersons::FillList(const QString& idColumn, const QStringLis
     if (position)
         rs_.setBookmark(*position);
     return items;
-}
-
-void CPersons::FillPersonList(QComboBox* list) {
-    const ListItems items = FillPersonList();
-    list->clear();
-    for (const auto& [text, id] : items)
-        list->addItem(text, id);
-}
-
-void CPersons::FillPersonList(QListWidget* list) {
-    const ListItems items = FillPersonList();
-    list->clear();
-    for (const auto& [text, id] : items) {
-        auto* item = new QListWidgetItem(text, list);
-        item->setData(Qt::UserRole, id);
-    }
 }
 
 void CPersons::Find(qint64 id) {

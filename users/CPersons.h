@@ -8,9 +8,6 @@
 #include <QPair>
 #include <QStringList>
 
-class QComboBox;
-class QListWidget;
-
 class CPersons {
 public:
     static constexpr qint64 kCreateError = 0x80040000LL + 2513;  // 0x800409D1
@@ -18,9 +15,8 @@ public:
     // One list entry: the item text and the row's id.
     using ListItems = QList<QPair<QString, qint64>>;
 
-    // Opens the record set through the shared connection; raises kCreateError
-    // ("CPersons:initialize") when it cannot.
-    CPersons();
+    // Opens the record set on `db`; raises kCreateError ("CPersons:initialize") when it cannot.
+    explicit CPersons(engine::Database db);
     virtual ~CPersons();
     CPersons(const CPersons&) = delete;
     CPersons& operator=(const CPersons&) = delete;
@@ -39,9 +35,6 @@ public:
     // The record set's position is kept.
     ListItems FillList(const QString& idColumn, const QStringList& columns);
     ListItems FillPersonList() { return FillList(QStringLiteral("PersonID"), {QStringLiteral("PersonName")}); }
-    // Clears the control and fills it with the names, each item's data its PersonID.
-    void FillPersonList(QComboBox* list);
-    void FillPersonList(QListWidget* list);
 
     // Saves pending changes, then makes the row with this id current and reads it into Person.
     // An id that no row has changes nothing.
@@ -52,7 +45,7 @@ public:
     void Save();
 
 protected:
-    explicit CPersons(const QString& statement);
+    CPersons(engine::Database db, const QString& statement);
 
 private:
     void WriteRecord();
@@ -65,5 +58,5 @@ private:
 
 class CLoginUser : public CPersons {
 public:
-    CLoginUser();
+    explicit CLoginUser(engine::Database db);
 };

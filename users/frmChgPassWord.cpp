@@ -108,10 +108,7 @@ frmChgPassWord::~frmChgPassWord() { release(); }
 bool frmChgPassWord::load() {
     lblPersonName_->setText(modMain::gUserName);
     LoadSteps steps;
-    steps([&] {
-        holdsConnection_ = true;
-        modMain::OpenDatabase();
-    })([&] { users_ = std::make_unique<CPersons>(); });
+    steps([&] { connection_.open(); })([&] { users_ = std::make_unique<CPersons>(connection_.current()); });
     if (steps.reportFailure()) {
         release();
         return false;
@@ -121,9 +118,7 @@ bool frmChgPassWord::load() {
 
 void frmChgPassWord::release() {
     users_.reset();
-    if (holdsConnection_)
-        modMain::ReleaseDatabase();
-    holdsConnection_ = false;
+    connection_.release();
     // Typed passwords do not outlive the dialog's work.
     for (QLineEdit* box : {txtOldPassWord_, txtNewPassWord_, txtVerifyPassWord_})
         if (box)

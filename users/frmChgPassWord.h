@@ -1,5 +1,7 @@
 #pragma once
 // The operator replaces his own password: the old one once, the new one twice.
+#include "app/modMain.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -42,7 +44,7 @@ private:
     void place();
 
     std::unique_ptr<CPersons> users_;
-    bool holdsConnection_ = false;
+    modMain::HeldConnection connection_;  // from showing until the dialog closes
     QLabel* lblPersonName_ = nullptr;
     QLineEdit* txtOldPassWord_ = nullptr;
     QLineEdit* txtNewPassWord_ = nullptr;

@@ -1,7 +1,6 @@
 #include "users/frmLogin.h"
 
 #include "app/AppErrors.h"
-#include "app/CDatabase.h"
 #include "app/AccountSet.h"
 #include "app/CError.h"
 #include "app/LedgerFile.h"
@@ -13,6 +12,7 @@
 #include "platform/forms/Twips.h"
 #include "users/CPersons.h"
 #include "users/Passwords.h"
+#include "users/UserWindows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -143,16 +143,15 @@ bool frmLogin::load() {
     release();
 
     LoadSteps steps;
-    steps([&] {
-        holdsConnection_ = true;
-        modMain::OpenDatabase();
-    });
+    steps([&] { connection_.open(); });
     // Books of another shape would open, and then every command would fail on them.
     if (!steps.failed() && !refuseUnusableBooks()) {
         release();
         return false;
     }
-    steps([&] { status_ = ReadAccountSet(modMain::SharedDb()); })([&] { users_ = std::make_unique<CLoginUser>(); });
+    steps([&] { status_ = ReadAccountSet(connection_.current()); })([&] {
+        users_ = std::make_unique<CLoginUser>(connection_.current());
+    });
     if (steps.reportFailure()) {
         release();
         return false;
@@ -161,7 +160,7 @@ bool frmLogin::load() {
 }
 
 bool frmLogin::refuseUnusableBooks() {
-    const engine::FileCheck shape = LedgerFile::CheckShape(modMain::SharedDb());
+    const engine::FileCheck shape = LedgerFile::CheckShape(connection_.current());
     if (shape.ok())
         return true;
     const NumberedError error(kUnusableBooksError, QStringLiteral("frmLogin::load"),
@@ -173,9 +172,7 @@ bool frmLogin::refuseUnusableBooks() {
 
 void frmLogin::release() {
     users_.reset();
-    if (holdsConnection_)
-        modMain::ReleaseDatabase();
-    holdsConnection_ = false;
+    connection_.release();
     status_.reset();
     if (txtPassWord_)
         txtPassWord_->clear();
@@ -203,7 +200,7 @@ void frmLogin::cboPerson_DropDown() {
     if (!users_)
         return;
     try {
-        users_->FillPersonList(cboPerson_);
+        FillPersonList(cboPerson_, users_->FillPersonList());
         // The box shows the user already picked, if any; a refill picks nobody new.
         const int at = users_->Person().ID() ? cboPerson_->findData(users_->Person().ID()) : -1;
         cboPerson_->setCurrentIndex(at);

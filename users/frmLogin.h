@@ -1,6 +1,7 @@
 #pragma once
 // The login: pick a name from the users who may log in, type the password.
 #include "app/AccountSet.h"
+#include "app/modMain.h"
 #include "platform/engine/NumberedError.h"
 
 #include <QDialog>
@@ -57,7 +58,7 @@ private:
     std::optional<AccountSetRead> status_;
     std::unique_ptr<CLoginUser> users_;
     bool isValid_ = false;
-    bool holdsConnection_ = false;
+    modMain::HeldConnection connection_;  // from showing until the login ends
     QComboBox* cboPerson_ = nullptr;
     QLineEdit* txtPassWord_ = nullptr;
     QPushButton* cmdOk_ = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "users/CPersons.h"
+#include "users/UserWindows.h"
 #include "users/Rights.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ frmPerson::frmPerson(QWidget* parent)
     buildWindow();
 
     LoadSteps steps;
-    steps([&] { connection_.open(); })([&] { persons_ = std::make_unique<CPersons>(); });
+    steps([&] { connection_.open(); })([&] { persons_ = std::make_unique<CPersons>(connection_.current()); });
     if (steps.failed()) {
         persons_.reset();
         openError_ = steps.firstError();
@@ -237,7 +238,7 @@ void frmPerson::runCommand(const std::function<void()>& command) {
 void frmPerson::fillPicker() {
     const QString typed = cboPerson_->currentText();
     const QSignalBlocker block(cboPerson_);
-    persons_->FillPersonList(cboPerson_);
+    FillPersonList(cboPerson_, persons_->FillPersonList());
     cboPerson_->setCurrentIndex(-1);
     cboPerson_->setEditText(typed);
 }

@@ -3,6 +3,8 @@
 #include "accounts/OpeningBalances.h"
 #include "accounts/PeriodFigures.h"
 #include "accounts/frmInitData.h"
+#include "accounts/frmSubject.h"
+#include "app/WindowRegistry.h"
 #include "app/CDatabase.h"
 #include "app/modMain.h"
 #include "platform/engine/FailureInjection.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -468,7 +471,10 @@ TEST_F(InitDataTest, TypedFiguresFollowTheirAccountsWhenTheChartChangesMeanwhile
     modMain::SharedDb().execute("insert into kmmx (km_id, km_name, km_mx) values ('10701', '下级', 1)");
     modMain::ReleaseDatabase();
 
-    w->ChooseView(frmInitData::kEntryView);  // the typed figures are not lost by this either
+    // The typed figures are kept by code; the one of 107, now a summary account, is named.
+    w->ChooseView(frmInitData::kEntryView);
+    EXPECT_EQ(recorder.texts(), QStringList{"以下科目的数据未能保留：107 库存材料"});
+    recorder.messages.clear();
     EXPECT_EQ(cell("106", 2), "新科目 ");
     EXPECT_EQ(cell("105", kOpeningDebit), "5.00");
     EXPECT_EQ(cell("106", kOpeningDebit), "");
@@ -485,6 +491,85 @@ TEST_F(InitDataTest, TypedFiguresFollowTheirAccountsWhenTheChartChangesMeanwhile
     EXPECT_EQ(stored("107", 4).jfye, Money::fromUnits(3));
     EXPECT_EQ(stored("108", 4).jfye, Money::fromUnits(8));
     EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(InitDataTest, AViewOverFiguresTheChartTookAwayStoresNothingAndNamesThem) {
+    const struct {
+        QString view;
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {frmInitData::kSaveView, "107", "以下科目的数据未能保留：107 库存材料"},
+        {frmInitData::kTrialView, "108", "以下科目的数据未能保留：108 应收帐款"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        delete window.data();
+        recorder.messages.clear();
+        frmInitData* w = open();
+        enter("105", kOpeningDebit, "5");
+        enter(c.code, kOpeningDebit, "7");
+        execute("delete from kmmx where km_id = ?", {c.code});
+        const auto before = snapshot();
+        w->ChooseView(c.view);
+        EXPECT_EQ(recorder.texts(), QStringList{c.text});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(w->information()->text(), frmInitData::kEntryView);
+        EXPECT_EQ(w->viewBox()->currentText(), frmInitData::kEntryView);
+        EXPECT_EQ(rowOf(c.code), -1);
+        EXPECT_EQ(cell("105", kOpeningDebit), "5.00");
+        // Named once, the next save stores what was kept.
+        recorder.messages.clear();
+        w->ChooseView(frmInitData::kSaveView);
+        EXPECT_TRUE(recorder.messages.isEmpty());
+        EXPECT_EQ(w->information()->text(), frmInitData::kSaved);
+        EXPECT_EQ(stored("105", 4).jfye, Money::fromUnits(5));
+    }
+}
+
+TEST_F(InitDataTest, AChangeInTheChartWindowRefreshesTheRowsAndNamesWhatCannotBeKept) {
+    frmInitData* w = open();
+    WindowRegistry::Adopt("frmInitData", w);
+    enter("105", kOpeningDebit, "5");
+    enter("107", kOpeningDebit, "7");
+    auto* chart = new frmSubject;
+    QPointer<frmSubject> chartAlive(chart);
+    chart->show();
+    chart->SubTree()->setCurrentItem(chart->nodeByKey("A107"));
+    chart->cmdDelete_Click();
+    delete chartAlive.data();
+
+    EXPECT_EQ(recorder.texts(), QStringList{"以下科目的数据未能保留：107 库存材料"});
+    EXPECT_EQ(rowOf("107"), -1);
+    EXPECT_EQ(grid()->rows(), int(w->rows().size()) + 1);
+    EXPECT_EQ(cell("105", kOpeningDebit), "5.00");
+    EXPECT_TRUE(w->HasUnstoredFigures());
+    recorder.messages.clear();
+    w->ChooseView(frmInitData::kSaveView);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(stored("105", 4).jfye, Money::fromUnits(5));
+}
+
+TEST_F(InitDataTest, UnstoredFiguresAreThoseThatDifferFromTheBooks) {
+    execute("update kmmx set M04_Jfye = ?, M00_Jfye = ? where km_id = '105'", {Money::fromUnits(500), Money::fromUnits(500)});
+    frmInitData* w = open();
+    EXPECT_FALSE(w->HasUnstoredFigures());
+    enter("101", kOpeningDebit, "10");
+    EXPECT_TRUE(w->HasUnstoredFigures());
+    w->ChooseView(frmInitData::kEntryView);  // a reread of the chart stores nothing
+    EXPECT_TRUE(w->HasUnstoredFigures());
+    w->ChooseView(frmInitData::kSaveView);
+    EXPECT_FALSE(w->HasUnstoredFigures());
+    // The same figure typed again, and a pending editor.
+    w->ChooseView(frmInitData::kEntryView);
+    enter("105", kOpeningDebit, "500");
+    EXPECT_FALSE(w->HasUnstoredFigures());
+    type("105", kOpeningDebit, "501");
+    EXPECT_TRUE(w->HasUnstoredFigures());
+    QTest::keyClick(w->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(w->HasUnstoredFigures());
+    w->ChooseView(frmInitData::kTrialView);
+    EXPECT_FALSE(w->HasUnstoredFigures());
 }
 
 TEST_F(InitDataTest, NothingIsStoredOnceTheAccountSetIsEnabled) {

@@ -10,6 +10,7 @@
 #include "users/Rights.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -37,6 +38,14 @@ public:
     Q_INVOKABLE void Display() { ++displayed; }
 };
 
+// A window over the books; it may keep itself open, as voucher entry does over an unsaved voucher.
+class BooksWindowStandIn : public QWidget {
+public:
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override { refuse ? e->ignore() : e->accept(); }
+};
 
 std::vector<std::string> everything() {
     return withBooks([](engine::Database db) { return tablesOf(db, {"Status", "User", "kmmx", "zyb", "jzpz", "pzmx"}); });
@@ -181,6 +190,42 @@ TEST_F(InitWindowTest, TheAdministratorWipesTheBooksHidesTheMenusAndGetsTheWizar
         EXPECT_EQ(status.text("Year") + status.text("Month") + status.text("StartMonth"), "");
         return 0;
     });
+}
+
+TEST_F(InitWindowTest, EveryWindowOverTheBooksClosesFirstAndOneThatStaysOpenStopsIt) {
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "closed");
+        recorder.messages.clear();
+        const auto before = everything();
+        // A journal in the frame, and voucher entry opened from it beside the frame.
+        auto* journal = new BooksWindowStandIn;
+        QPointer<QWidget> journalAlive(journal);
+        main->AddChild(journal);
+        auto* entry = new BooksWindowStandIn;
+        std::unique_ptr<BooksWindowStandIn> entryOwner(entry);
+        entry->refuse = refuse;
+        WindowRegistry::Adopt("frmEntry", entry);
+        entry->show();
+
+        (window ? window.data() : open())->cmdInit_Click(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(journalAlive.isNull());
+        EXPECT_EQ(entry->isHidden(), !refuse);
+        if (refuse) {
+            EXPECT_TRUE(recorder.messages.isEmpty());
+            EXPECT_EQ(everything(), before);
+            ASSERT_FALSE(gone());
+            EXPECT_TRUE(modMain::gIniInfo);
+            EXPECT_EQ(wizardsInFrame(), 0);
+        } else {
+            EXPECT_EQ(recorder.texts(), QStringList{"系统初始化完成！显示初始设置表单"});
+            EXPECT_TRUE(gone());
+            EXPECT_FALSE(modMain::gIniInfo);
+            // The wizard stays the only child window.
+            EXPECT_EQ(wizardsInFrame(), 1);
+            EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);
+        }
+    }
 }
 
 TEST_F(InitWindowTest, AFailurePartWayIsReportedAndLeavesTheBooks) {

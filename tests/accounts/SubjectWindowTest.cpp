@@ -198,6 +198,25 @@ TEST_F(SubjectWindowTest, ClickExpandAndCollapse) {
     EXPECT_EQ(w->SubjectID(), "Abc Def");
 }
 
+TEST_F(SubjectWindowTest, TheTreeFollowsTheTabMovedByKeys) {
+    frmSubject* w = open();
+    w->show();
+    select("10201");
+    const struct {
+        Qt::Key key;
+        int tab;
+        const char* firstCode;
+    } moves[] = {{Qt::Key_Right, 1, "201"}, {Qt::Key_Right, 2, "301"}, {Qt::Key_Left, 1, "201"}};
+    for (const auto& m : moves) {
+        QTest::keyClick(w->SubTab(), m.key);
+        ASSERT_EQ(w->SubTab()->currentIndex(), m.tab);
+        ASSERT_GT(w->SubTree()->topLevelItemCount(), 0);
+        EXPECT_EQ(topCodes().first(), m.firstCode) << m.tab;
+        // What was selected on the tab before is no longer what 修改 and 删除 act on.
+        EXPECT_TRUE(w->SubjectID().isEmpty());
+    }
+}
+
 TEST_F(SubjectWindowTest, DeleteRefusalsAndTheParentsFlag) {
     useAccount("105");
     frmSubject* w = open();

@@ -55,6 +55,8 @@ class FiguresStandIn : public QWidget {
     Q_OBJECT
 public:
     static inline bool refuseClose = false;
+    static inline bool unstored = false;
+    Q_INVOKABLE bool HasUnstoredFigures() const { return unstored; }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -88,6 +90,7 @@ protected:
         ChartStandIn::wasModal = false;
         ChartStandIn::connectionHeld = true;
         FiguresStandIn::refuseClose = false;
+        FiguresStandIn::unstored = false;
         WindowRegistry::Register("frmSubject", [] { return new ChartStandIn; });
         WindowRegistry::Register("frmInitData", [] {
             auto* w = new FiguresStandIn;
@@ -384,6 +387,66 @@ TEST_F(WizardWindowTest, FinishWaitsForAFiguresWindowThatStaysOpen) {
     EXPECT_FALSE(modMain::gIniInfo);
     EXPECT_EQ(status().last(), "False");
     EXPECT_FALSE(accountMenusShown());
+}
+
+TEST_F(WizardWindowTest, FinishRefusesFiguresNotStoredOrAnOpeningThatDoesNotBalance) {
+    const struct {
+        bool unstored;
+        const char* cash;  // the stored opening debit of 101 against 1000 on the credit side
+        const char* message;
+    } cases[] = {
+        {true, "1000", "初始数据尚未保存，请先保存数据！"},
+        {false, "999", "期初余额试算不平衡，不能启用帐套！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        recorder.messages.clear();
+        frmWizard* w = open();
+        goTo(2);
+        withBooks([&](engine::Database db) {
+            db.execute("update kmmx set M05_Jfye = ? where km_id = '101'", {Money::fromUnits(QString(c.cash).toInt())});
+            return db.execute("update kmmx set M05_Dfye = ? where km_id = '201'", {Money::fromUnits(1000)});
+        });
+        w->cmdIninData_Click();
+        QPointer<QWidget> figures = WindowRegistry::Existing("frmInitData");
+        FiguresStandIn::unstored = c.unstored;
+        w->cmdNext_Click();
+        w->cmdFinish_Click();
+        settle();
+        EXPECT_EQ(recorder.texts(), QStringList{c.message});
+        EXPECT_EQ(recorder.messages.value(0).icon, forms::Icon::Information);
+        EXPECT_FALSE(wizard.isNull());
+        EXPECT_FALSE(figures.isNull());  // left open to put the figures right
+        EXPECT_FALSE(modMain::gIniInfo);
+        EXPECT_EQ(status().last(), "False");
+        EXPECT_FALSE(accountMenusShown());
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
+        delete figures.data();
+        delete wizard.data();
+    }
+}
+
+TEST_F(WizardWindowTest, ASetUpResumedLaterOffersTheStoredYearAndFirstPeriod) {
+    withBooks([](engine::Database db) {
+        db.execute("update Status set Year = '1999', Month = '5', StartMonth = '5', Company = '学校', IniInfo = 0");
+        db.execute("update kmmx set M05_Jfye = ? where km_id = '101'", {Money::fromUnits(300)});
+        return db.execute("update kmmx set M05_Dfye = ? where km_id = '201'", {Money::fromUnits(300)});
+    });
+    frmWizard* w = open();
+    EXPECT_EQ(w->txtDay(2)->text(), "1999");
+    EXPECT_EQ(w->VScrollDay(2)->value(), 1999);
+    EXPECT_EQ(w->txtDay(3)->text(), "5");
+    EXPECT_EQ(w->VScrollDay(3)->value(), 5);
+    w->cmdNext_Click();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    ASSERT_EQ(w->step(), 1);
+    EXPECT_EQ(modMain::gStartMonth, "5");
+    while (w->step() < frmWizard::kLastStep)
+        w->cmdNext_Click();
+    w->cmdFinish_Click();
+    settle();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_TRUE(modMain::gIniInfo);
 }
 
 TEST_F(WizardWindowTest, AFailedStoreIsReportedAndChangesNothing) {

@@ -206,6 +206,18 @@ TEST_F(SetupRoadTest, FromTheFirstStartThroughTheWizardToAnEnabledSetAndBackThro
     ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "11302", Col::ColOpeningDebit, "200"));
     ASSERT_NO_FATAL_FAILURE(road::enterOpening(figuresWindow(), "301", Col::ColOpeningCredit, "3700"));
 
+    // Finish while the typed figures are not stored yet enables nothing and drops nothing.
+    wizard()->cmdNext()->click();
+    ASSERT_EQ(wizard()->step(), 3);
+    wizard()->cmdFinish()->click();
+    letEventsRun();
+    EXPECT_EQ(messages.texts(), QStringList{"初始数据尚未保存，请先保存数据！"});
+    messages.messages.clear();
+    EXPECT_FALSE(modMain::gIniInfo);
+    ASSERT_TRUE(figuresWindow());
+    EXPECT_EQ(figuresWindow()->grid()->textMatrix(1, Col::ColOpeningDebit), "1000.00");
+    wizard()->cmdBack()->click();
+
     // The trial balance stores them and its totals agree on both sides of every pair.
     ASSERT_NO_FATAL_FAILURE(road::chooseView(figuresWindow(), frmInitData::kTrialView));
     EXPECT_EQ(messages.texts(), QStringList());

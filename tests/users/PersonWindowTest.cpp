@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         modMain::NewDatabase().setDbName(modMain::gDbName);
         {
-            CPersons people;
+            CPersons people(modMain::SharedDb());
             for (const auto& [name, id] : people.FillPersonList())
                 ids.insert(name, id);
         }

@@ -39,7 +39,7 @@ TEST_F(PersonsTest, SettersNormaliseAndPasswordStaysExact) {
 
 TEST_F(PersonsTest, NewRecordIsAddedOnceThenEditedInPlace) {
     const int before = countRows("select * from User");
-    CPersons people;
+    CPersons people(db());
     people.add();
     people.Save();  // nothing typed: nothing written
     people.Person().setAddress("somewhere");
@@ -93,7 +93,7 @@ TEST_F(PersonsTest, StoredFieldsHoldNoControlCharactersAndKeepTheirLengths) {
         {&CPerson::setNotes, "Notes", QStringLiteral("one\ntwo\r\n\tthree\0"), "one\ntwo\nthree"},
         {&CPerson::setNotes, "Notes", QString(256, 'n'), QString(255, 'n')},
     };
-    CPersons people;
+    CPersons people(db());
     people.add();
     people.Person().setPersonName("row");
     people.setIsDirty(true);
@@ -118,7 +118,7 @@ TEST_F(PersonsTest, FindReadsNormalisedAndWritesPendingChangesFirst) {
                  {Rights::kVoucherAuditor});
     const qint64 southId = db().openRecordset("select PersonID from User where PersonName = 'south gate'")
                                .value("PersonID").toLongLong();
-    CPersons people;
+    CPersons people(db());
     people.Find(southId);
     EXPECT_EQ(people.Person().PersonName(), "South Gate");
     EXPECT_EQ(people.Person().ID(), southId);
@@ -135,8 +135,8 @@ TEST_F(PersonsTest, FindReadsNormalisedAndWritesPendingChangesFirst) {
 TEST_F(PersonsTest, LoginListLeavesOutAddressBookAndRoleless) {
     db().execute("insert into User (PersonName, PersonLevel) values ('no role', NULL)");
     db().execute("insert into User (PersonName, PersonLevel) values ('empty role', '')");
-    CPersons all;
-    CLoginUser login;
+    CPersons all(db());
+    CLoginUser login(db());
     const auto everyone = all.FillPersonList();
     const auto users = login.FillPersonList();
     QStringList names;
@@ -150,7 +150,7 @@ TEST_F(PersonsTest, LoginListLeavesOutAddressBookAndRoleless) {
 }
 
 TEST_F(PersonsTest, DeleteRemovesTheRowAndMovesToTheFirst) {
-    CPersons people;
+    CPersons people(db());
     people.add();
     people.Person().setPersonName("temp");
     people.setIsDirty(true);
@@ -162,10 +162,20 @@ TEST_F(PersonsTest, DeleteRemovesTheRowAndMovesToTheFirst) {
     EXPECT_EQ(countRows(QString("select * from User where PersonID = %1").arg(id)), 0);
 }
 
+TEST_F(PersonsTest, TheCollectionReadsTheDatabaseItIsGivenWithoutTheSharedConnection) {
+    const int users = countRows("select * from User where PersonLevel <> '非程序应用人员'");
+    modMain::ReleaseDatabase();
+    CDatabase own;
+    own.setDbName(modMain::gDbName);
+    CLoginUser login(own.db());
+    EXPECT_EQ(login.FillPersonList().size(), users);
+    EXPECT_EQ(modMain::gDatabase(), nullptr);
+}
+
 TEST_F(PersonsTest, CreationWithoutConnectionRaisesNumberedError) {
     modMain::ReleaseDatabase();
     try {
-        CLoginUser login;
+        CLoginUser login{engine::Database()};
         FAIL();
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 0x800409D1LL);

@@ -301,6 +301,31 @@ TEST(OpeningSaveGrid, RowsArePairedWithTheCurrentChartByCode) {
     EXPECT_EQ(result.rows.size(), 4u);
 }
 
+TEST(OpeningCarryTyped, NamesTheTypedFiguresThatNoDetailAccountTakesAnyMore) {
+    Books books(2024, 5);
+    books.account("101", "现金").account("102", "银行").account("103", "暂付").account("104", "证券").account("105", "杂项");
+    setUpStage(books);
+    std::vector<Row> grid = LoadRows(books.db(), 5);
+    grid[0].figures[OpeningDebit] = 1_yuan;  // 101: stays
+    grid[1].figures[YtdCredit] = 2_yuan;     // 102: gets a sub-account
+    grid[2].figures[OpeningCredit] = 3_yuan; // 103: given the code 106
+    grid[3].figures[YtdDebit] = 4_yuan;      // 104: deleted
+    // 105 holds nothing typed: its going loses nothing.
+    books.account("10201");
+    books.db().execute("update kmmx set km_id = '106' where km_id = '103'");
+    books.db().execute("delete from kmmx where km_id in ('104', '105')");
+
+    std::vector<Row> fresh = LoadRows(books.db(), 5);
+    const std::vector<Row> lost = CarryTyped(fresh, grid);
+    QStringList lostCodes;
+    for (const Row& row : lost)
+        lostCodes << row.code;
+    EXPECT_EQ(lostCodes, (QStringList{"102", "103", "104"}));
+    EXPECT_EQ(rowOf(fresh, "101").figures[OpeningDebit], 1_yuan);
+    EXPECT_EQ(rowOf(fresh, "106").figures, Figures{});
+    EXPECT_EQ(LostFiguresText(lost), "以下科目的数据未能保留：102 银行、103 暂付、104 证券");
+}
+
 TEST(OpeningSaveGrid, StoresNothingOnceTheAccountSetIsEnabled) {
     Books books(2024, 4);  // enabled
     books.account("101");

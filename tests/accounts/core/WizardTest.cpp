@@ -154,6 +154,44 @@ TEST(WizardEnable, EnablesAndKeepsEveryOtherField) {
     EXPECT_EQ(status(books.db()), expected);
 }
 
+TEST(WizardEnable, RefusesWhileTheStoredOpeningOfTheFirstPeriodDoesNotBalance) {
+    // The first period's opening balances of a top-level detail account each side, and one
+    // that only a sub-account holds; sums of summary accounts count once.
+    const struct {
+        Money cash, loan, subDebit;
+        bool balanced;
+    } cases[] = {
+        {Money(), Money(), Money(), true},
+        {100_yuan, 100_yuan, Money(), true},
+        {60_yuan, 100_yuan, 40_yuan, true},
+        {100_yuan, 90_yuan, Money(), false},
+        {Money(), 100_yuan, Money(), false},
+        {100_yuan, 100_yuan, 0.01_yuan, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cash.toPlainText().toStdString() + " " + c.loan.toPlainText().toStdString() + " " +
+                     c.subDebit.toPlainText().toStdString());
+        Books books(2024, 7, 1);
+        books.account("101").account("102").account("10201").account("201");
+        Wizard::StoreStart(books.db(), "学校", 2024, 5);
+        books.figures("101", 5, {.jfye = c.cash});
+        books.figures("10201", 5, {.jfye = c.subDebit});
+        books.figures("102", 5, {.jfye = c.subDebit});
+        books.figures("201", 5, {.dfye = c.loan});
+        // Figures of another period weigh nothing.
+        books.figures("101", 4, {.jfye = 7_yuan});
+        const Status before = status(books.db());
+        EXPECT_EQ(Wizard::OpeningBalanced(books.db()), c.balanced);
+        const Wizard::EnableVerdict verdict = Wizard::EnableAccountSet(books.db());
+        EXPECT_EQ(verdict, c.balanced ? Wizard::EnableVerdict::Enabled : Wizard::EnableVerdict::Unbalanced);
+        EXPECT_EQ(status(books.db()).iniInfo, c.balanced);
+        if (!c.balanced) {
+            EXPECT_EQ(status(books.db()), before);
+            EXPECT_EQ(Wizard::Message(verdict), "期初余额试算不平衡，不能启用帐套！");
+        }
+    }
+}
+
 TEST(WizardWrites, AFailureLeavesTheStatusAsItWas) {
     for (bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "commit" : "write");
