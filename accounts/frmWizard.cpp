@@ -380,12 +380,12 @@ bool frmWizard::StoreStart() {
 
 void frmWizard::cmdNext_Click() {
     if (step_ == 0) {
-        const QString firstPeriod = modMain::gStartMonth;
+        const int firstPeriod = modMain::gAccountSet.firstPeriod;
         if (!StoreStart())
             return;
         // Figures typed as the opening of the old first period would be stored in its columns:
         // the opening-balance window closes, and opens again on the new period.
-        if (modMain::gStartMonth != firstPeriod)
+        if (modMain::gAccountSet.firstPeriod != firstPeriod)
             if (QWidget* figures = WindowRegistry::Existing(QStringLiteral("frmInitData")))
                 forms::closeWindow(figures);
     }
