@@ -45,20 +45,25 @@ QString assignments(int to, int from, std::initializer_list<int> which) {
 
 enum class PeriodCheck { Ok, OutOfRange, Moved };
 
+struct CheckedPeriod {
+    PeriodCheck check = PeriodCheck::Ok;
+    AccountSet stored;  // the account set as the books hold it, for Ok
+};
+
 // Inside the run's transaction, so that no other program moves the books between check and write.
-PeriodCheck checkPeriod(engine::Database db, const PeriodContext& ctx) {
+CheckedPeriod checkPeriod(engine::Database db, const PeriodContext& ctx) {
     if (!IsOpenPeriod(ctx.period))
-        return PeriodCheck::OutOfRange;
+        return {PeriodCheck::OutOfRange, {}};
     const AccountSetRead stored = ReadAccountSet(db);
     if (!stored.ok() || !stored.set.enabled || stored.set.year != ctx.year || stored.set.period != ctx.period)
-        return PeriodCheck::Moved;
-    return PeriodCheck::Ok;
+        return {PeriodCheck::Moved, {}};
+    return {PeriodCheck::Ok, stored.set};
 }
 
 // The run's result for a failed check, nothing for Ok.
 template <typename Result>
-std::optional<Result> refusalOf(PeriodCheck check) {
-    switch (check) {
+std::optional<Result> refusalOf(const CheckedPeriod& checked) {
+    switch (checked.check) {
     case PeriodCheck::Ok: return std::nullopt;
     case PeriodCheck::OutOfRange: return Result::BadPeriod;
     case PeriodCheck::Moved: return Result::PeriodMoved;
@@ -236,9 +241,10 @@ UncloseResult Unclose(engine::Database db, const PeriodContext& ctx) {
     if (!Rights::CanReverse(ctx.role))
         return UncloseResult::NotAdministrator;
     engine::Transaction t(db);
-    if (const auto refused = refusalOf<UncloseResult>(checkPeriod(db, ctx)))
+    const CheckedPeriod checked = checkPeriod(db, ctx);
+    if (const auto refused = refusalOf<UncloseResult>(checked))
         return *refused;
-    if (ctx.period <= ReadAccountSet(db).set.firstPeriod)
+    if (ctx.period <= checked.stored.firstPeriod)
         return UncloseResult::BeforeFirstPeriod;
     const QString clear = assignments(ctx.period, -1, {2, 3, 4, 5});
     if (anyVoucher(db, kPosted, ctx))
