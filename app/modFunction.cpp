@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -271,4 +272,16 @@ ParsedAmount ParseAmountText(const QString& text, int decimals) {
     if (!amount)
         return {AmountText::OutOfRange, {}};
     return {AmountText::Ok, *amount};
+}
+
+ShortDateTexts::ShortDateTexts(QString suffix, QString none)
+    : locale_(QLocale::Chinese, QLocale::China), suffix_(std::move(suffix)), none_(std::move(none)) {}
+
+const QString& ShortDateTexts::operator()(const QDate& date) {
+    if (!date.isValid())
+        return none_;
+    auto it = texts_.constFind(date.toJulianDay());
+    if (it == texts_.constEnd())
+        it = texts_.insert(date.toJulianDay(), locale_.toString(date, QLocale::ShortFormat) + suffix_);
+    return *it;
 }

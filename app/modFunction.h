@@ -4,6 +4,9 @@
 #include "platform/engine/Money.h"
 
 #include <QChar>
+#include <QDate>
+#include <QHash>
+#include <QLocale>
 #include <QString>
 
 // --- Amount in capitals -------------------------------------------------------------------
@@ -46,6 +49,22 @@ struct ParsedAmount {
 ParsedAmount ParseAmountText(const QString& text, int decimals);
 constexpr int kVoucherDecimals = 4;
 constexpr int kOpeningDecimals = 2;
+
+// --- Dates ----------------------------------------------------------------------------------
+
+// The short date form of the program's Chinese desktop, each day made once: a year of lines has a
+// few hundred dates. `suffix` follows every date (grid cells carry a trailing blank); an invalid
+// date gives `none`.
+class ShortDateTexts {
+public:
+    explicit ShortDateTexts(QString suffix = QString(), QString none = QString());
+    const QString& operator()(const QDate& date);
+
+private:
+    QLocale locale_;
+    QString suffix_, none_;
+    QHash<qint64, QString> texts_;
+};
 
 // --- Text -----------------------------------------------------------------------------------
 

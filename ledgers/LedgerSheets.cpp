@@ -2,7 +2,7 @@
 
 #include "app/modFunction.h"
 
-#include <QLocale>
+#include <memory>
 
 namespace ledgers {
 
@@ -37,9 +37,9 @@ ReportSheet DetailLedgerSheet(const QString& title, std::vector<DetailLedgerRow>
         {QString(), 300, false, true},
         {QStringLiteral("余额"), 1500, true, true},
     };
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    return SheetOfRows(title, columns, std::move(rows), [chinese](const DetailLedgerRow& r) {
-        return QStringList{r.date.isValid() ? chinese.toString(r.date, QLocale::ShortFormat) : QString(),
+    auto dates = std::make_shared<ShortDateTexts>();
+    return SheetOfRows(title, columns, std::move(rows), [dates](const DetailLedgerRow& r) {
+        return QStringList{(*dates)(r.date),
                            r.voucher == 0 ? QString() : QString::number(r.voucher),
                            r.summary,
                            AmountCellText(r.debit),

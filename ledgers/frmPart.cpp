@@ -6,9 +6,7 @@
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
 
-#include <QHash>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <utility>
@@ -31,17 +29,8 @@ const LedgerColumn kGridColumns[LedgerResultWindow::kColumns] = {
 }  // namespace
 
 void FillDetailLedgerGrid(FlexGrid& grid, const std::vector<ledgers::DetailLedgerRow>& rows) {
-    // The short date of the program's Chinese desktop, made once per day.
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QHash<qint64, QString> dates;
-    const auto dateText = [&](const QDate& date) {
-        if (!date.isValid())
-            return QStringLiteral(" ");  // the rows the ledger writes itself
-        auto it = dates.constFind(date.toJulianDay());
-        if (it == dates.constEnd())
-            it = dates.insert(date.toJulianDay(), chinese.toString(date, QLocale::ShortFormat) + u' ');
-        return *it;
-    };
+    // The rows the ledger writes itself have no date.
+    ShortDateTexts dateText(QStringLiteral(" "), QStringLiteral(" "));
     FillLedgerGrid(grid, kGridColumns, rows.size(), [&](size_t i, QStringList& texts) {
         const ledgers::DetailLedgerRow& r = rows[i];
         texts << dateText(r.date) << (r.voucher == 0 ? QString() : QString::number(r.voucher) + u' ')

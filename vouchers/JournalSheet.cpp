@@ -2,8 +2,6 @@
 
 #include "app/modFunction.h"
 
-#include <QHash>
-#include <QLocale>
 #include <memory>
 
 namespace vouchers {
@@ -21,16 +19,8 @@ ReportSheet JournalSheet(const QString& title, std::vector<JournalRow> rows) {
         {QStringLiteral("借方金额"), 1000, true, true},
         {QStringLiteral("贷方金额"), 1000, true, true},
     };
-    // A year of lines has a few hundred dates: each is made once.
-    auto dates = std::make_shared<QHash<qint64, QString>>();
-    auto dateText = [dates, chinese = QLocale(QLocale::Chinese, QLocale::China)](const QDate& date) {
-        if (!date.isValid())
-            return QString();
-        auto it = dates->constFind(date.toJulianDay());
-        if (it == dates->constEnd())
-            it = dates->insert(date.toJulianDay(), chinese.toString(date, QLocale::ShortFormat));
-        return *it;
-    };
+    auto dates = std::make_shared<ShortDateTexts>();
+    const auto dateText = [dates](const QDate& date) { return (*dates)(date); };
     ReportSheet sheet = SheetOfRows(title, columns, std::move(rows), [dateText](const JournalRow& r) {
         return QStringList{dateText(r.date), r.maker,       r.auditor,       r.poster,
                            QString::number(r.id), r.summary, r.accountCode, r.accountName,

@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -68,23 +67,6 @@ private:
     QHash<Key, QString> texts_;
 };
 
-// The short date form of the program's Chinese desktop, made once per day of the year.
-class DateTexts {
-public:
-    QString operator()(const QDate& date) {
-        if (!date.isValid())
-            return QStringLiteral(" ");
-        auto it = texts_.constFind(date.toJulianDay());
-        if (it == texts_.constEnd())
-            it = texts_.insert(date.toJulianDay(), locale_.toString(date, QLocale::ShortFormat) + u' ');
-        return *it;
-    }
-
-private:
-    QLocale locale_{QLocale::Chinese, QLocale::China};
-    QHash<qint64, QString> texts_;
-};
-
 }  // namespace
 
 void FillJournalGrid(FlexGrid& grid, const std::vector<vouchers::JournalRow>& rows) {
@@ -107,7 +89,7 @@ void FillJournalGrid(FlexGrid& grid, const std::vector<vouchers::JournalRow>& ro
     grid.setMergeCells(true);
 
     grid.setRows(int(rows.size()) + 1);
-    DateTexts dateText;
+    ShortDateTexts dateText(QStringLiteral(" "), QStringLiteral(" "));
     CellTexts cell;
     QStringList header;
     qint64 headerId = 0;
