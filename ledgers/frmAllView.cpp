@@ -51,15 +51,5 @@ void frmAllView::BuildLedger() {
         return;
     const QString month = txtMonth_[0]->text();
     accept();  // lets go of the books before the ledger reads them
-
-    const bool open = WindowRegistry::Existing(QStringLiteral("frmAll")) != nullptr;
-    auto* ledger = qobject_cast<frmAll*>(WindowRegistry::Get(QStringLiteral("frmAll")));
-    if (!ledger) {
-        ledger = new frmAll;
-        WindowRegistry::Adopt(QStringLiteral("frmAll"), ledger);
-    }
-    ledger->setMonth(month);
-    if (open && !ledger->Refill())
-        return;  // reported; the window closes
-    ledger->ShowInFrame();
+    ShowResult<frmAll>(QStringLiteral("frmAll"), month);
 }

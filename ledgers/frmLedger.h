@@ -2,6 +2,7 @@
 // What the two ledgers' windows share: the query dialogs' period box, buttons and connection,
 // and the result windows' title, period line, grid, layout and printing.
 #include "app/ReportSheet.h"
+#include "app/WindowRegistry.h"
 #include "app/modMain.h"
 #include "ledgers/Ledgers.h"
 
@@ -20,7 +21,7 @@ namespace forms {
 class FlexGrid;
 }
 
-// The account set's year, current period and first period as modMain holds them in text.
+// The account set's year, current period and first period from the state's typed record.
 ledgers::LedgerContext LedgerContextFromState();
 
 // "会计期间：" + gYear + "年" + month + "月".
@@ -129,6 +130,11 @@ protected:
     // Runs a build on a new connection: an engine failure is shown as an application error and
     // a refusal by its message; true only when the work table holds the new rows.
     bool RunBuild(const std::function<ledgers::LedgerResult(engine::Database)>& build);
+    // After a build: the result window registered as `name` (made on first use) takes the period
+    // `month` and what `prepare` sets; one already open is refilled with the new rows (a failed
+    // refill is reported and closes it); then it is shown.
+    template <typename W>
+    static void ShowResult(const QString& name, const QString& month, const std::function<void(W&)>& prepare = {});
 
     QLabel* AddLabel(const QString& name, const QString& text, int left, int top, int width, int height);
     // A locked right-aligned box with its bar beside it; the bar's value shows in the box.
@@ -146,3 +152,19 @@ protected:
     // closes.
     modMain::HeldConnection connection_;
 };
+
+template <typename W>
+void LedgerQueryDialog::ShowResult(const QString& name, const QString& month, const std::function<void(W&)>& prepare) {
+    const bool open = WindowRegistry::Existing(name) != nullptr;
+    auto* ledger = qobject_cast<W*>(WindowRegistry::Get(name));
+    if (!ledger) {
+        ledger = new W;
+        WindowRegistry::Adopt(name, ledger);
+    }
+    if (prepare)
+        prepare(*ledger);
+    ledger->setMonth(month);
+    if (open && !ledger->Refill())
+        return;
+    ledger->ShowInFrame();
+}

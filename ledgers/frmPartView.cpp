@@ -152,18 +152,7 @@ void frmPartView::BuildLedger() {
     const QString month = txtMonth_[0]->text();
     const QString caption = caption_;
     accept();  // lets go of the books before the ledger reads them
-
-    const bool open = WindowRegistry::Existing(QStringLiteral("frmPart")) != nullptr;
-    auto* ledger = qobject_cast<frmPart*>(WindowRegistry::Get(QStringLiteral("frmPart")));
-    if (!ledger) {
-        ledger = new frmPart;
-        WindowRegistry::Adopt(QStringLiteral("frmPart"), ledger);
-    }
-    ledger->setKmname(caption);
-    ledger->setMonth(month);
-    if (open && !ledger->Refill())
-        return;  // reported; the window closes
-    ledger->ShowInFrame();
+    ShowResult<frmPart>(QStringLiteral("frmPart"), month, [&](frmPart& ledger) { ledger.setKmname(caption); });
 }
 
 bool frmPartView::eventFilter(QObject* watched, QEvent* event) {
