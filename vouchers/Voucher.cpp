@@ -61,7 +61,11 @@ bool sameContent(const Voucher& stored, const Voucher& shown) {
            SameLines(stored.lines, shown.lines);
 }
 
-bool periodStands(engine::Database db, const Context& ctx);
+// Whether the books still stand in ctx's year and period: another program may have closed it.
+bool periodStands(engine::Database db, const Context& ctx) {
+    const AccountSetRead stored = ReadAccountSet(db);
+    return stored.ok() && stored.set.year == ctx.year && stored.set.period == ctx.period;
+}
 
 SaveResult checkAll(engine::Database db, const Context& ctx, const Voucher& v) {
     if (!periodStands(db, ctx))
@@ -72,12 +76,6 @@ SaveResult checkAll(engine::Database db, const Context& ctx, const Voucher& v) {
     if (!IsDateAllowed(db, ctx, v.id, v.date))
         return SaveResult::DateNotAllowed;
     return SaveResult::Stored;
-}
-
-// Whether the books still stand in ctx's year and period: another program may have closed it.
-bool periodStands(engine::Database db, const Context& ctx) {
-    const AccountSetRead stored = ReadAccountSet(db);
-    return stored.ok() && stored.set.year == ctx.year && stored.set.period == ctx.period;
 }
 
 }  // namespace
