@@ -61,7 +61,7 @@ frmInitData::frmInitData(QWidget* parent) : QWidget(parent) {
     loaded_ = true;
     cboSelect_->setCurrentIndex(cboSelect_->findText(kEntryView));
     LoadGrid(Layout::Entry);
-    // Wide enough for every column of the table; the frame keeps it within its area.
+    // Wide enough for every column of the table.
     resize(std::max(width(), grdInitData_->fullWidth()), height());
 }
 

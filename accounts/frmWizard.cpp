@@ -6,6 +6,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "platform/forms/ChildWindow.h"
 #include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
@@ -315,8 +316,9 @@ void frmWizard::CenterForm() {
     if (!main)
         return;
     const QPoint place = forms::twipsToPixels(CenterFormPosition(forms::pixelsToTwips(main->frameGeometry())));
+    // A frame smaller than the wizard would put it partly above or left of the area, out of reach.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->move(place);
+        forms::placeChildWindow(sub, place);
     else
         move(place);
 }

@@ -534,8 +534,8 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
             return sub;
         }
     }
-    // A child that sized itself (in twips, as laid out) keeps that size inside its frame, as far
-    // as the frame's area holds it.
+    // A child that sized itself (in twips, as laid out) keeps that size inside its frame, even in
+    // an area smaller than that: the area scrolls.
     const QSize wanted = child->testAttribute(Qt::WA_Resized) ? child->size() : QSize();
     // A maximised child stays so; the new one opens maximised beside it, as in any such frame.
     QMdiSubWindow* current = mdiArea_->currentSubWindow();

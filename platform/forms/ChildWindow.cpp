@@ -1,10 +1,21 @@
 #include "platform/forms/ChildWindow.h"
 
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 
 namespace forms {
+
+namespace {
+
+// The room the frame's area offers; none while the frame is hidden, as its layout has not run.
+QSize roomFor(const QMdiSubWindow* sub) {
+    const QMdiArea* area = sub->mdiArea();
+    return area && area->isVisible() ? area->viewport()->size() : QSize();
+}
+
+}  // namespace
 
 void fitChildWindow(QMdiSubWindow* sub, const QSize& outer, const QSize& inner) {
     if (!sub)
@@ -13,20 +24,27 @@ void fitChildWindow(QMdiSubWindow* sub, const QSize& outer, const QSize& inner) 
     if (maximised)
         sub->showNormal();
     QSize size = outer.isValid() ? outer : QSize(0, 0);
-    if (QWidget* child = sub->widget(); child && inner.isValid())
-        size = size.expandedTo(inner + sub->size() - child->size());
-    const QMdiArea* area = sub->mdiArea();
-    const QSize room = area ? area->viewport()->size() : QSize();
-    if (!room.isEmpty())
-        size = size.boundedTo(room);
-    sub->resize(size);
-    if (!room.isEmpty()) {
-        const QPoint at(std::clamp(sub->x(), 0, std::max(0, room.width() - size.width())),
-                        std::clamp(sub->y(), 0, std::max(0, room.height() - size.height())));
-        sub->move(at);
+    if (QWidget* child = sub->widget(); child && inner.isValid()) {
+        // The title bar and borders, whatever size the child window has now (in a hidden frame
+        // it may be smaller than its contents).
+        const QMargins border = sub->contentsMargins();
+        const QSize contents = inner.expandedTo(child->minimumSize());
+        size = size.expandedTo(contents + QSize(border.left() + border.right(), border.top() + border.bottom()));
     }
+    sub->resize(size);
+    placeChildWindow(sub, sub->pos());
     if (maximised)
         sub->showMaximized();
+}
+
+void placeChildWindow(QMdiSubWindow* sub, const QPoint& at) {
+    if (!sub)
+        return;
+    QPoint place(std::max(0, at.x()), std::max(0, at.y()));
+    if (const QSize room = roomFor(sub); !room.isEmpty())
+        place = QPoint(std::min(place.x(), std::max(0, room.width() - sub->width())),
+                       std::min(place.y(), std::max(0, room.height() - sub->height())));
+    sub->move(place);
 }
 
 }  // namespace forms

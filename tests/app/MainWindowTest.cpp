@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QStatusBar>
@@ -477,14 +479,22 @@ TEST_F(MainWindowTest, AChildWindowKeepsTheSizeItGaveItself) {
     EXPECT_EQ(sized->size(), QSize(472, 409));
 }
 
-TEST_F(MainWindowTest, AChildOpensWithinTheFrameAndMaximisedBesideAMaximisedOne) {
+TEST_F(MainWindowTest, AChildTooLargeForTheFrameOpensWholeAtTheTopLeftAndMaximisedBesideAMaximisedOne) {
     main->resize(1000, 800);
     main->show();
     const QRect area = main->MdiArea()->viewport()->rect();
     auto* wide = new QWidget;
-    wide->resize(area.width() + 400, area.height() + 300);
+    const QSize designed(area.width() + 400, area.height() + 300);
+    wide->resize(designed);
     QMdiSubWindow* first = main->AddChild(wide);
-    EXPECT_TRUE(area.contains(first->geometry())) << first->geometry().width() << "x" << first->geometry().height();
+    QApplication::processEvents();
+    // Not cut down: the area scrolls to the rest of it.
+    EXPECT_EQ(wide->size(), designed);
+    EXPECT_EQ(first->pos(), QPoint(0, 0));
+    for (QScrollBar* bar : {main->MdiArea()->horizontalScrollBar(), main->MdiArea()->verticalScrollBar()}) {
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GE(bar->maximum(), bar->orientation() == Qt::Horizontal ? 400 : 300);
+    }
 
     first->showMaximized();
     auto* small = new QWidget;
