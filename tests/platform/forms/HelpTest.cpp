@@ -1,12 +1,14 @@
 // The help viewer: pages, links inside the help, links that leave it, back, forward and home;
-// and every link of the supplied help leads to one of its pages.
+// and every link of the supplied help leads to one of its pages, each shown with its style sheet.
 #include "platform/forms/Help.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -124,4 +126,31 @@ TEST(SuppliedHelp, EveryLinkLeadsToAPageOfTheHelp) {
         }
     }
     EXPECT_GT(links, 50);
+}
+
+// The viewer reads a linked style sheet only when the link names its type: without it every page
+// shows unstyled, its tables without rules.
+TEST(SuppliedHelp, EveryPageShowsWithItsStyleSheet) {
+    const QDir help(QStringLiteral(QV_HELP_DIR));
+    QFile css(help.filePath(QStringLiteral("help.css")));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    static const QRegularExpression h1Colour(QStringLiteral("(?:^|\\n)h1\\s*\\{[^}]*[;{\\s]color:\\s*(#[0-9a-fA-F]{6})"));
+    const QRegularExpressionMatch m = h1Colour.match(QString::fromUtf8(css.readAll()));
+    ASSERT_TRUE(m.hasMatch()) << "help.css gives h1 no colour";
+    const QColor wanted(m.captured(1));
+
+    const QStringList pages = help.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    for (const QString& name : pages) {
+        ASSERT_EQ(openHelpPage(help.filePath(name)), HelpResult::Opened) << name.toStdString();
+        const QTextDocument* doc = helpViewer()->browser()->document();
+        QTextBlock heading;
+        for (QTextBlock b = doc->begin(); b.isValid() && !heading.isValid(); b = b.next())
+            if (b.blockFormat().headingLevel() == 1)
+                heading = b;
+        ASSERT_TRUE(heading.isValid()) << name.toStdString();
+        ASSERT_FALSE(heading.begin().atEnd()) << name.toStdString();
+        EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), wanted) << name.toStdString();
+    }
+    delete helpViewer();
 }
