@@ -5,6 +5,7 @@
 #include "app/frmBackUp.h"
 #include "app/modMain.h"
 #include "tests/app/BooksFiles.h"
+#include "tests/app/PlantedSchema.h"
 #include "tests/platform/forms/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
@@ -250,6 +251,30 @@ TEST_F(BackupTest, DamagedBooksNeverReplaceABackup) {
         EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:")) << open;
         expectTheOldBackupAlone();
     }
+}
+
+// A trigger planted into the books would travel into every later backup.
+TEST_F(BackupTest, BooksEditedOutsideTheProgramNeverReplaceABackup) {
+    const QByteArray supplied = bytes(folder.dbPath());
+    for (const PlantedSchema& c : plantedSchemas()) {
+        SCOPED_TRACE(c.name);
+        modMain::ReleaseDatabase();
+        ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
+        ASSERT_TRUE(c.plant(folder.dbPath()));
+        for (bool open : {false, true}) {
+            keepAnOldBackup();
+            if (open)
+                modMain::OpenDatabase();
+            recorder.messages.clear();
+            backUp();
+            ASSERT_EQ(recorder.messages.size(), 2) << open;
+            const QString text = recorder.messages[1].text;
+            EXPECT_TRUE(text.startsWith("Error in application:") && text.endsWith(QString::fromUtf8(c.fault)))
+                << open << ": " << text.toStdString();
+            expectTheOldBackupAlone();
+        }
+    }
+    modMain::ReleaseDatabase();
 }
 
 TEST_F(BackupTest, AFullDiskIsReportedWithTheSystemsCause) {
