@@ -373,33 +373,38 @@ std::shared_ptr<const Expected> expectedOf(const QString& schema) {
 // made otherwise, then an object the program never makes (a trigger, a view, a table, an index).
 QString schemaFault(sqlite3* db, const Expected& expected) {
     const std::vector<SchemaObject> objects = schemaObjects(db);
-    QHash<QString, const SchemaObject*> byName;
+    // Triggers have names of their own: a trigger may share its name with a table.
+    QMultiHash<QString, const SchemaObject*> byName;
     for (const SchemaObject& o : objects)
         byName.insert(nameKey(o.name), &o);
-    QSet<QString> wanted;
+    QSet<const SchemaObject*> matched;
     for (const SchemaObject& want : expected.objects) {
-        wanted.insert(nameKey(want.name));
-        const SchemaObject* has = byName.value(nameKey(want.name));
-        if (!has)
+        const QList<const SchemaObject*> named = byName.values(nameKey(want.name));
+        const auto same = std::find_if(named.begin(), named.end(),
+                                       [&](const SchemaObject* o) { return o->type == want.type; });
+        if (same == named.end()) {
+            if (!named.isEmpty())
+                return QStringLiteral("%1 应是%2，却是%3").arg(want.name, typeWord(want.type), typeWord(named.first()->type));
             return QStringLiteral("缺少%1 %2").arg(typeWord(want.type), want.name);
-        if (has->type != want.type)
-            return QStringLiteral("%1 应是%2，却是%3").arg(want.name, typeWord(want.type), typeWord(has->type));
-        if (nameKey(has->table) != nameKey(want.table))
+        }
+        const SchemaObject& has = **same;
+        matched.insert(&has);
+        if (nameKey(has.table) != nameKey(want.table))
             return QStringLiteral("%1 %2 所属的数据表与程序的不同").arg(typeWord(want.type), want.name);
-        if (has->sql == want.sql && has->sql.isNull() == want.sql.isNull())
+        if (has.sql == want.sql && has.sql.isNull() == want.sql.isNull())
             continue;
         if (want.type == u"table") {
             const auto wantedTable = std::find_if(expected.tables.begin(), expected.tables.end(),
                                                   [&](const TableDefinition& t) { return t.name == want.name; });
             if (wantedTable != expected.tables.end())
-                if (const std::optional<TableDefinition> hasTable = tableDefinition(db, has->name))
+                if (const std::optional<TableDefinition> hasTable = tableDefinition(db, has.name))
                     if (const QString difference = tableDifference(*wantedTable, *hasTable); !difference.isEmpty())
                         return difference;
         }
         return QStringLiteral("%1 %2 的定义与程序的不同").arg(typeWord(want.type), want.name);
     }
     for (const SchemaObject& o : objects)
-        if (!wanted.contains(nameKey(o.name)))
+        if (!matched.contains(&o))
             return QStringLiteral("多出%1 %2").arg(typeWord(o.type), o.name);
     return QString();
 }

@@ -108,6 +108,11 @@ inline std::vector<PlantedSchema> plantedSchemas() {
         {"posting writes no figure",
          sql("create trigger keep_figures before update on kmmx begin select raise(ignore); end"),
          "多出触发器 keep_figures"},
+        {"a trigger by the name of a table, listed before it",
+         sql("create trigger zzcx after update on kmmx begin update kmmx set M00_Jfye = 0; end; "
+             "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rowid = 1000 WHERE type = 'table' AND name = 'zzcx'; "
+             "PRAGMA writable_schema = OFF;"),
+         "多出触发器 zzcx"},
         {"a view", sql("create view posted as select * from jzpz where pz_jz <> ' '"), "多出视图 posted"},
         {"new accounts start with 123,456 yuan",
          rewritten("kmmx", "M00_Jfye CURRENCY NOT NULL DEFAULT 0", "M00_Jfye CURRENCY NOT NULL DEFAULT 1234560000"),
