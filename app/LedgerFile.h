@@ -1,8 +1,9 @@
 #pragma once
-// What a ledger file must be for the program to work with it: the tables and columns of the
-// schema the books are created with (data/schema.sql, built into the program), money columns
-// holding whole ten-thousandths, and one usable status row. Restore and backup check all of it
-// (BackupRestore::CheckLedgerFile); every login checks the shape and the status row.
+// What a ledger file must be for the program to work with it: exactly the schema the books are
+// created with (data/schema.sql, built into the program, with the engine's own table), nothing
+// added (a trigger or view would make the program's own operations damage the books), money
+// columns holding whole ten-thousandths, and one usable status row. Restore and backup check all
+// of it (BackupRestore::CheckLedgerFile); every login checks the schema and the status row.
 #include "platform/engine/Files.h"
 
 #include <QString>
@@ -23,10 +24,12 @@ QString Schema();
 //    wizard stored), since the wizard writes them again before it enables the set.
 QString StatusFault(const QVariant& year, const QVariant& month, const QVariant& startMonth, const QVariant& iniInfo);
 
-// The shape of every ledger file: the schema's tables and one Status row passing StatusFault.
+// The shape of every ledger file: the schema of data/schema.sql and one Status row passing
+// StatusFault.
 const engine::LedgerShape& Shape();
 
-// The quick check of the open books `db` (engine::checkLedgerShape with Shape()).
+// The quick check of the open books `db` (engine::checkLedgerShape with Shape()): the first
+// difference of the schema, or fault of the status row, in Chinese.
 engine::FileCheck CheckShape(engine::Database db);
 
 // What the user is told of books that cannot be used.

@@ -133,7 +133,7 @@ void BM_StartupToLogin(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToLogin)->Unit(benchmark::kMillisecond);
 
-// The check of the books' tables, columns and status row that every login makes.
+// The check of the books' schema and status row that every login makes.
 void BM_LedgerShapeCheck(benchmark::State& state) {
     ProgramFolder folder;
     modMain::NewDatabase().setDbName(modMain::gDbName);

@@ -2,6 +2,7 @@
 #include "platform/engine/Files.h"
 
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/SqlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace engine {
@@ -35,6 +37,10 @@ constexpr int kPagesPerStep = 256;
 
 FileCheck verdict(FileVerdict v, const QString& detail) { return {v, detail}; }
 
+const QString kNotADatabase = QStringLiteral("该文件不是数据库文件。");
+const QString kForeign = QStringLiteral("该文件不是本程序的帐套数据文件。");
+const QString kDamaged = QStringLiteral("文件已损坏。");
+
 QString systemCause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The file header alone tells a database of the books' kind from anything else, before SQLite
@@ -42,21 +48,22 @@ QString systemCause(int error) { return QString::fromLocal8Bit(std::strerror(err
 QString headerProblem(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        return file.error() == QFileDevice::PermissionsError ? QStringLiteral("没有读取该文件的权限。")
+                                                             : QStringLiteral("文件不能读取。");
     const QByteArray header = file.read(kHeaderSize);
     if (header.size() < kHeaderSize || std::memcmp(header.constData(), "SQLite format 3", 16) != 0)
-        return QStringLiteral("The file is not a database.");
+        return kNotADatabase;
     const auto byte = [&header](int at) { return static_cast<unsigned char>(header[at]); };
     qint64 pageSize = (byte(16) << 8) | byte(17);
     if (pageSize == 1)
         pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return QStringLiteral("The file is not a database.");
+        return kNotADatabase;
     // The books never use a write-ahead log, whose reading would make files beside this one.
     if (byte(18) != 1 || byte(19) != 1)
-        return QStringLiteral("The file is not a database of this program.");
+        return kForeign;
     if (file.size() % pageSize != 0)
-        return QStringLiteral("The file is cut short.");
+        return QStringLiteral("该文件不完整，末尾已被截去。");
     return QString();
 }
 
@@ -102,9 +109,13 @@ bool isLockFailure(int rc) {
 // The verdict for a failure while reading.
 FileCheck readFailure(sqlite3* db, int rc) {
     switch (rc & 0xff) {
-    case SQLITE_CORRUPT: return verdict(FileVerdict::Damaged, message(db));
-    case SQLITE_NOTADB: return verdict(FileVerdict::NotADatabase, message(db));
-    default: return verdict(FileVerdict::Unreadable, message(db));
+    case SQLITE_CORRUPT: return verdict(FileVerdict::Damaged, kDamaged);
+    case SQLITE_NOTADB: return verdict(FileVerdict::NotADatabase, kNotADatabase);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return verdict(FileVerdict::Unreadable, QStringLiteral("文件正被其他程序使用，现在不能读取。"));
+    case SQLITE_IOERR: return verdict(FileVerdict::Unreadable, QStringLiteral("读取文件时出错（错误代码 %1）。").arg(rc));
+    case SQLITE_NOMEM: return verdict(FileVerdict::Unreadable, QStringLiteral("内存不足，不能检查文件。"));
+    default: return verdict(FileVerdict::Unreadable, QStringLiteral("文件现在不能读取（错误代码 %1）。").arg(rc));
     }
 }
 
@@ -124,63 +135,6 @@ int readRows(sqlite3* db, const QByteArray& sql, const QString& bound, QStringLi
     return rc;
 }
 
-// ---- the shape of a ledger ---------------------------------------------------------------
-
-struct ExpectedColumn {
-    QString name;
-    Kind kind;
-};
-struct ExpectedTable {
-    QString name;
-    std::vector<ExpectedColumn> columns;
-};
-struct Expected {
-    std::vector<ExpectedTable> tables;  // in the order created
-    QString error;                      // why the schema could not be made
-};
-
-QString columnText(sqlite3_stmt* st, int i) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-}
-
-// The tables and columns of `schema` as SQLite itself reads them: the schema is made in a
-// database in memory, so no second list of columns is kept anywhere.
-Expected makeExpected(const QString& schema) {
-    Expected e;
-    OwnConnection c;
-    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK ||
-        sqlite3_exec(c.db, schema.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        e.error = c.db ? message(c.db) : QStringLiteral("out of memory");
-        return e;
-    }
-    int rc = SQLITE_OK;
-    Statement tables = prepared(c.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' "
-                                      "ESCAPE '!' ORDER BY rowid", &rc);
-    Statement columns = prepared(c.db, "SELECT name, type FROM pragma_table_info(?) ORDER BY cid", &rc);
-    while (sqlite3_step(tables.get()) == SQLITE_ROW) {
-        ExpectedTable table{columnText(tables.get(), 0), {}};
-        const QByteArray name = table.name.toUtf8();
-        sqlite3_reset(columns.get());
-        sqlite3_bind_text(columns.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(columns.get()) == SQLITE_ROW)
-            table.columns.push_back({columnText(columns.get(), 0),
-                                     kindOf(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1)))});
-        e.tables.push_back(std::move(table));
-    }
-    return e;
-}
-
-// Made once per schema text for the life of the process.
-std::shared_ptr<const Expected> expectedOf(const QString& schema) {
-    static std::mutex mutex;
-    static QHash<QString, std::shared_ptr<const Expected>> made;
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<const Expected>& e = made[schema];
-    if (!e)
-        e = std::make_shared<const Expected>(makeExpected(schema));
-    return e;
-}
-
 QByteArray quotedName(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -197,6 +151,264 @@ void check(int rc, int wanted) {
         throw ReadFailure{rc};
 }
 
+// ---- the shape of a ledger ---------------------------------------------------------------
+
+// The engine's own table in every ledger file, as createDatabase makes it: the file's format and
+// the salted hash of its database password.
+constexpr char kEngineTables[] = "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+struct ColumnDefinition {
+    QString name;
+    QString type;  // as declared
+    Kind kind = Kind::Any;
+    bool notNull = false;
+    QString defaultValue;  // normalised; null when the column has none
+    int key = 0;           // place in the primary key, 0 when not in it
+    int hidden = 0;        // 2, 3: a generated column
+};
+struct TableDefinition {
+    QString name;
+    bool withoutRowid = false;
+    std::vector<ColumnDefinition> columns;
+};
+// One row of sqlite_schema: a table, index, view or trigger.
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;  // normalised; null for the indexes SQLite makes for keys and UNIQUE
+};
+struct Expected {
+    std::vector<SchemaObject> objects;    // in the order created
+    std::vector<TableDefinition> tables;  // every table but SQLite's own, in the order created
+    QString error;                        // why the schema could not be made
+};
+
+QString columnText(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+QString asciiLower(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+    return out;
+}
+
+// SQLite compares names without regard to ASCII case, and reads keywords the same way.
+QString nameKey(const QString& name) { return asciiLower(name); }
+
+// The tokens of a definition, one blank between them: layout and comments dropped, words in
+// lower case; quoted names, strings and numbers as written. Two definitions that read alike here
+// make the same object.
+QString normalisedSql(const QString& sql) {
+    if (sql.isNull())
+        return QString();
+    QString out;
+    out.reserve(sql.size());
+    for (const sqltext::Token& t : sqltext::tokenize(sql)) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        const QString text = sql.mid(t.start, t.end - t.start);
+        out += t.kind == sqltext::Token::Word ? asciiLower(text) : text;
+    }
+    return out;
+}
+
+QString typeWord(const QString& type) {
+    if (type == u"table")
+        return QStringLiteral("数据表");
+    if (type == u"index")
+        return QStringLiteral("索引");
+    if (type == u"view")
+        return QStringLiteral("视图");
+    if (type == u"trigger")
+        return QStringLiteral("触发器");
+    return QStringLiteral("数据库对象");
+}
+
+// The columns of `table` in `db` and how its rows are kept; nothing when they cannot be read
+// (a virtual table of a module this program lacks, say).
+std::optional<TableDefinition> tableDefinition(sqlite3* db, const QString& table) {
+    TableDefinition t{table, false, {}};
+    const QByteArray name = table.toUtf8();
+    int rc = SQLITE_OK;
+    Statement columns = prepared(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden "
+                                     "FROM pragma_table_xinfo(?) ORDER BY cid", &rc);
+    if (rc != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text(columns.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        ColumnDefinition c;
+        c.name = columnText(columns.get(), 0);
+        c.type = columnText(columns.get(), 1);
+        c.kind = kindOf(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1)));
+        c.notNull = sqlite3_column_int(columns.get(), 2) != 0;
+        c.defaultValue = normalisedSql(columnText(columns.get(), 3));
+        c.key = sqlite3_column_int(columns.get(), 4);
+        c.hidden = sqlite3_column_int(columns.get(), 5);
+        t.columns.push_back(std::move(c));
+    }
+    if (rc != SQLITE_DONE || t.columns.empty())
+        return std::nullopt;
+    Statement list = prepared(db, "SELECT wr FROM pragma_table_list(?) WHERE schema = 'main'", &rc);
+    if (rc != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text(list.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(list.get()) != SQLITE_ROW)
+        return std::nullopt;
+    t.withoutRowid = sqlite3_column_int(list.get(), 0) != 0;
+    return t;
+}
+
+// What is first found different in `has` from `wanted`: its columns one by one (each with its
+// type, NOT NULL and default), the primary key, the order of the columns, how rows are kept.
+// Empty when these agree and the difference lies elsewhere (a CHECK, a COLLATE, ...).
+QString tableDifference(const TableDefinition& wanted, const TableDefinition& has) {
+    const QString& table = wanted.name;
+    QHash<QString, const ColumnDefinition*> found;
+    for (const ColumnDefinition& c : has.columns)
+        found.insert(nameKey(c.name), &c);
+    for (const ColumnDefinition& c : wanted.columns)
+        if (!found.contains(nameKey(c.name)))
+            return QStringLiteral("数据表 %1 缺少列 %2").arg(table, c.name);
+    QSet<QString> known;
+    for (const ColumnDefinition& c : wanted.columns)
+        known.insert(nameKey(c.name));
+    for (const ColumnDefinition& c : has.columns)
+        if (!known.contains(nameKey(c.name)))
+            return QStringLiteral("数据表 %1 多出列 %2").arg(table, c.name);
+    for (const ColumnDefinition& c : wanted.columns) {
+        const ColumnDefinition& h = *found.value(nameKey(c.name));
+        // The declared type decides how every value of the column is read and written.
+        if (asciiLower(h.type) != asciiLower(c.type))
+            return QStringLiteral("数据表 %1 的列 %2 类型不对").arg(table, c.name);
+        if (h.notNull != c.notNull)
+            return QStringLiteral("数据表 %1 的列 %2 的非空约束与程序的不同").arg(table, c.name);
+        if (h.defaultValue != c.defaultValue || h.defaultValue.isNull() != c.defaultValue.isNull())
+            return QStringLiteral("数据表 %1 的列 %2 的默认值与程序的不同").arg(table, c.name);
+        if (h.hidden != c.hidden)
+            return QStringLiteral("数据表 %1 的列 %2 的定义与程序的不同").arg(table, c.name);
+    }
+    const auto keyOf = [](const TableDefinition& t) {
+        QStringList key;
+        for (const ColumnDefinition& c : t.columns)
+            if (c.key > 0)
+                key.append(QString::number(c.key) + QLatin1Char(' ') + nameKey(c.name));
+        key.sort();
+        return key;
+    };
+    const QStringList wantedKey = keyOf(wanted), hasKey = keyOf(has);
+    if (wantedKey != hasKey)
+        return hasKey.isEmpty() ? QStringLiteral("数据表 %1 缺少主键").arg(table)
+                                : QStringLiteral("数据表 %1 的主键与程序的不同").arg(table);
+    for (size_t i = 0; i < wanted.columns.size(); ++i)
+        if (nameKey(wanted.columns[i].name) != nameKey(has.columns[i].name))
+            return QStringLiteral("数据表 %1 的列的次序与程序的不同").arg(table);
+    if (wanted.withoutRowid != has.withoutRowid)
+        return wanted.withoutRowid
+                   ? QStringLiteral("数据表 %1 的存放方式与程序的不同：应按主键存放（WITHOUT ROWID）").arg(table)
+                   : QStringLiteral("数据表 %1 的存放方式与程序的不同：不应按主键存放（WITHOUT ROWID）").arg(table);
+    return QString();
+}
+
+// Every object of the schema of `db`, in the order created.
+std::vector<SchemaObject> schemaObjects(sqlite3* db) {
+    int rc = SQLITE_OK;
+    Statement st = prepared(db, "SELECT type, name, tbl_name, sql FROM main.sqlite_schema ORDER BY rowid", &rc);
+    check(rc, SQLITE_OK);
+    std::vector<SchemaObject> objects;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        objects.push_back({columnText(st.get(), 0), columnText(st.get(), 1), columnText(st.get(), 2),
+                           normalisedSql(columnText(st.get(), 3))});
+    check(rc, SQLITE_DONE);
+    return objects;
+}
+
+// The objects and tables of `schema`, with the engine's own, as SQLite itself makes them: the
+// schema is made in a database in memory, so no second description of it is kept anywhere.
+Expected makeExpected(const QString& schema) {
+    Expected e;
+    OwnConnection c;
+    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK ||
+        sqlite3_exec(c.db, kEngineTables, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(c.db, schema.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        e.error = c.db ? message(c.db) : QStringLiteral("out of memory");
+        return e;
+    }
+    try {
+        e.objects = schemaObjects(c.db);
+    } catch (const ReadFailure&) {
+        e.error = message(c.db);
+        return e;
+    }
+    for (const SchemaObject& o : e.objects) {
+        if (o.type != u"table" || o.name.startsWith(QLatin1String("sqlite_")))
+            continue;
+        std::optional<TableDefinition> t = tableDefinition(c.db, o.name);
+        if (!t) {
+            e.error = QStringLiteral("no columns of %1").arg(o.name);
+            return e;
+        }
+        e.tables.push_back(std::move(*t));
+    }
+    return e;
+}
+
+// Made once per schema text for the life of the process.
+std::shared_ptr<const Expected> expectedOf(const QString& schema) {
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const Expected>> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const Expected>& e = made[schema];
+    if (!e)
+        e = std::make_shared<const Expected>(makeExpected(schema));
+    return e;
+}
+
+// The first difference between the schema of `db` and the one expected: an object missing or
+// made otherwise, then an object the program never makes (a trigger, a view, a table, an index).
+QString schemaFault(sqlite3* db, const Expected& expected) {
+    const std::vector<SchemaObject> objects = schemaObjects(db);
+    // Triggers have names of their own: a trigger may share its name with a table.
+    QMultiHash<QString, const SchemaObject*> byName;
+    for (const SchemaObject& o : objects)
+        byName.insert(nameKey(o.name), &o);
+    QSet<const SchemaObject*> matched;
+    for (const SchemaObject& want : expected.objects) {
+        const QList<const SchemaObject*> named = byName.values(nameKey(want.name));
+        const auto same = std::find_if(named.begin(), named.end(),
+                                       [&](const SchemaObject* o) { return o->type == want.type; });
+        if (same == named.end()) {
+            if (!named.isEmpty())
+                return QStringLiteral("%1 应是%2，却是%3").arg(want.name, typeWord(want.type), typeWord(named.first()->type));
+            return QStringLiteral("缺少%1 %2").arg(typeWord(want.type), want.name);
+        }
+        const SchemaObject& has = **same;
+        matched.insert(&has);
+        if (nameKey(has.table) != nameKey(want.table))
+            return QStringLiteral("%1 %2 所属的数据表与程序的不同").arg(typeWord(want.type), want.name);
+        if (has.sql == want.sql && has.sql.isNull() == want.sql.isNull())
+            continue;
+        if (want.type == u"table") {
+            const auto wantedTable = std::find_if(expected.tables.begin(), expected.tables.end(),
+                                                  [&](const TableDefinition& t) { return t.name == want.name; });
+            if (wantedTable != expected.tables.end())
+                if (const std::optional<TableDefinition> hasTable = tableDefinition(db, has.name))
+                    if (const QString difference = tableDifference(*wantedTable, *hasTable); !difference.isEmpty())
+                        return difference;
+        }
+        return QStringLiteral("%1 %2 的定义与程序的不同").arg(typeWord(want.type), want.name);
+    }
+    for (const SchemaObject& o : objects)
+        if (!matched.contains(&o))
+            return QStringLiteral("多出%1 %2").arg(typeWord(o.type), o.name);
+    return QString();
+}
+
 QString shownValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_TEXT: {
@@ -210,50 +422,21 @@ QString shownValue(sqlite3_stmt* st, int i) {
     }
 }
 
-// The first fault of the tables and columns, then of the record row; empty when none.
+// The first fault of the schema, then of the record row; empty when none.
 QString shapeFault(sqlite3* db, const LedgerShape& shape, const Expected& expected) {
-    int rc = SQLITE_OK;
-    QSet<QString> present;
-    {
-        Statement st = prepared(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", &rc);
-        check(rc, SQLITE_OK);
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-            present.insert(fold(columnText(st.get(), 0)));
-        check(rc, SQLITE_DONE);
-    }
-    Statement columns = prepared(db, "SELECT name, type FROM pragma_table_info(?)", &rc);
-    check(rc, SQLITE_OK);
-    for (const ExpectedTable& table : expected.tables) {
-        if (!present.contains(fold(table.name)))
-            return QStringLiteral("缺少数据表 %1").arg(table.name);
-        QHash<QString, Kind> has;
-        const QByteArray name = table.name.toUtf8();
-        sqlite3_reset(columns.get());
-        sqlite3_bind_text(columns.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW)
-            has.insert(fold(columnText(columns.get(), 0)),
-                       kindOf(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1))));
-        check(rc, SQLITE_DONE);
-        for (const ExpectedColumn& column : table.columns) {
-            const auto found = has.constFind(fold(column.name));
-            if (found == has.cend())
-                return QStringLiteral("数据表 %1 缺少列 %2").arg(table.name, column.name);
-            // The declared type decides how every value of the column is read and written.
-            if (*found != column.kind)
-                return QStringLiteral("数据表 %1 的列 %2 类型不对").arg(table.name, column.name);
-        }
-    }
-
+    if (QString fault = schemaFault(db, expected); !fault.isEmpty())
+        return fault;
     if (shape.recordTable.isEmpty())
         return QString();
+    int rc = SQLITE_OK;
     Statement rows = prepared(db, "SELECT * FROM " + quotedName(shape.recordTable) + " LIMIT 2", &rc);
     check(rc, SQLITE_OK);
     QVariantMap row;
     int count = 0;
     QHash<QString, QString> named;  // folded -> as the schema writes it
-    for (const ExpectedTable& table : expected.tables)
+    for (const TableDefinition& table : expected.tables)
         if (fold(table.name) == fold(shape.recordTable))
-            for (const ExpectedColumn& column : table.columns)
+            for (const ColumnDefinition& column : table.columns)
                 named.insert(fold(column.name), column.name);
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
         if (++count > 1)
@@ -274,9 +457,9 @@ QString shapeFault(sqlite3* db, const LedgerShape& shape, const Expected& expect
 // The first value of a money column that is not a whole number of ten-thousandths; every row
 // of every table is read.
 QString moneyFault(sqlite3* db, const Expected& expected) {
-    for (const ExpectedTable& table : expected.tables) {
+    for (const TableDefinition& table : expected.tables) {
         QList<QByteArray> money;
-        for (const ExpectedColumn& column : table.columns)
+        for (const ColumnDefinition& column : table.columns)
             if (column.kind == Kind::Currency)
                 money.append(quotedName(column.name));
         if (money.isEmpty())
@@ -307,7 +490,7 @@ QString moneyFault(sqlite3* db, const Expected& expected) {
 FileCheck shapeCheck(sqlite3* db, const LedgerShape& shape, bool wholeFile) {
     const std::shared_ptr<const Expected> expected = expectedOf(shape.schema);
     if (!expected->error.isEmpty())
-        return verdict(FileVerdict::Unreadable, QStringLiteral("The schema cannot be made: %1").arg(expected->error));
+        return verdict(FileVerdict::Unreadable, QStringLiteral("程序的数据库结构不能建立：%1").arg(expected->error));
     try {
         QString fault = shapeFault(db, shape, *expected);
         if (fault.isEmpty() && wholeFile)
@@ -326,17 +509,17 @@ FileCheck checkOpen(sqlite3* db, const QString& password, const LedgerShape& sha
     if (rc != SQLITE_DONE)
         return readFailure(db, rc);
     if (problems != QStringList{QStringLiteral("ok")})
-        return verdict(FileVerdict::Damaged, problems.join(QLatin1Char('\n')));
+        return verdict(FileVerdict::Damaged, kDamaged);
 
     QStringList format, stored;
     if (readRows(db, "SELECT value FROM qv_meta WHERE key = ?", QStringLiteral("format"), &format) != SQLITE_DONE ||
         format != QStringList{kLedgerFormat})
-        return verdict(FileVerdict::Foreign, QStringLiteral("The file is not a database of this program."));
+        return verdict(FileVerdict::Foreign, kForeign);
     rc = readRows(db, "SELECT value FROM qv_meta WHERE key = ?", QStringLiteral("password"), &stored);
     if (rc != SQLITE_DONE)
         return readFailure(db, rc);
     if (stored.size() != 1 || !verifySecret(password, stored.first()))
-        return verdict(FileVerdict::BadPassword, QStringLiteral("Not a valid password."));
+        return verdict(FileVerdict::BadPassword, QStringLiteral("该文件的数据库密码与本程序的不同。"));
     return shapeCheck(db, shape, true);
 }
 
@@ -345,16 +528,16 @@ FileCheck checkOpen(sqlite3* db, const QString& password, const LedgerShape& sha
 FileCheck checkLedgerShape(Database db, const LedgerShape& shape) {
     const std::shared_ptr<DatabaseImpl>& d = DatabaseAccess::impl(db);
     if (!d || d->closed)
-        return verdict(FileVerdict::Unreadable, QStringLiteral("The database is closed."));
+        return verdict(FileVerdict::Unreadable, QStringLiteral("帐套数据库已经关闭。"));
     return shapeCheck(d->db, shape, false);
 }
 
 FileCheck checkLedgerFile(const QString& path, const QString& password, const LedgerShape& shape) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        return verdict(FileVerdict::Missing, QStringLiteral("Could not find file '%1'.").arg(path));
+        return verdict(FileVerdict::Missing, QStringLiteral("找不到文件 %1。").arg(path));
     if (!info.isFile())
-        return verdict(FileVerdict::NotADatabase, QStringLiteral("'%1' is not a database file.").arg(path));
+        return verdict(FileVerdict::NotADatabase, QStringLiteral("%1 不是数据库文件。").arg(path));
     if (const QString problem = headerProblem(path); !problem.isEmpty())
         return verdict(FileVerdict::NotADatabase, problem);
 
@@ -380,9 +563,9 @@ bool backupDatabase(Database db, const QString& target, const CopyProgressFuncti
     // Half a change is no image of the books.
     if (d.inTrans || !sqlite3_get_autocommit(d.db))
         fail(engine_error::TransactionError, src,
-             QStringLiteral("The database is being changed; it can be copied once the change is over."));
+             QStringLiteral("帐套正在修改中，修改完成后才能复制。"));
 
-    const QString what = QStringLiteral("Cannot write \"%1\"").arg(target);
+    const QString what = QStringLiteral("不能写入文件“%1”").arg(target);
     OwnConnection out;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &out.db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
@@ -410,9 +593,9 @@ bool backupDatabase(Database db, const QString& target, const CopyProgressFuncti
         const int cause = errno;
         if (rc != SQLITE_OK && rc != SQLITE_DONE) {
             sqlite3_backup_finish(backup);
-            QString text = what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
+            QString text = what + QStringLiteral("（错误代码 %1）").arg(rc);
             if (cause != 0)
-                text += QStringLiteral(" (%1)").arg(systemCause(cause));
+                text += QStringLiteral("：") + systemCause(cause);
             const int primary = rc & 0xff;
             fail(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? engine_error::NotADatabase
                                                                        : engine_error::IoError,

@@ -18,26 +18,31 @@ bool canWriteFolder(const QString& folder);
 QString folderNotWritableText(const QString& folder);
 
 enum class FileVerdict {
-    Ledger,        // an undamaged ledger database with the password and every table asked for
+    Ledger,        // an undamaged ledger database with the password and exactly the schema asked for
     Missing,       // no such file
     NotADatabase,  // not a database file of the kind the books are kept in (empty, text, a folder)
     Unreadable,    // cannot be read now: locked by a writer, a change left to roll back, an I/O error
     Damaged,       // some page of the file is damaged
     Foreign,       // a database of some other program
     BadPassword,   // protected by another database password
-    WrongShape,    // not of the shape asked for (LedgerShape): the program could not work with it
+    WrongShape,    // not of the shape asked for (LedgerShape): the program could not work with it, or its
+                   // own operations would damage it (a trigger, a changed default, a key missing)
 };
 
 struct FileCheck {
     FileVerdict verdict = FileVerdict::NotADatabase;
-    QString detail;  // what is wrong: English, except for WrongShape, whose fault is told to users in Chinese
+    QString detail;  // what is wrong, in Chinese, as users are told it
     bool ok() const { return verdict == FileVerdict::Ledger; }
 };
 
 // What a ledger database must hold for the program to work with it.
 struct LedgerShape {
-    // The statements that create the tables (no other kind). Every table they create must be in
-    // the file, with every column they give it, declared with the same type.
+    // The statements that create the tables and indexes. The file's schema must be exactly what
+    // they make together with the engine's own table qv_meta (the format and the password hash)
+    // and what SQLite makes for these (sqlite_sequence, the indexes of keys): every object with
+    // the same definition, read token by token without regard to layout, comments or the case
+    // of words, and no other object at all (no trigger, view, table, index, nor ANALYZE's
+    // statistics). A file whose schema was edited with some other tool is refused.
     QString schema;
     // The table that holds exactly one row, and why that row cannot be used (empty: it can). The
     // row comes as column name (as the schema writes it) -> stored value: integer (qint64), real (double), text, blob
@@ -46,9 +51,11 @@ struct LedgerShape {
     std::function<QString(const QVariantMap& row)> recordFault;
 };
 
-// The first fault of the open database `db` against `shape`: the tables and their columns, then
-// the record row. Reads no table whole, so it is quick enough for every start; verdict Ledger or
-// WrongShape (a Chinese fault), or Unreadable when reading fails.
+// The first fault of the open database `db` against `shape`: the schema (the first object missing,
+// made otherwise or added; for a table, the first column, type, NOT NULL, default, key or way of
+// keeping rows that differs), then the record row. Reads the list of the schema's objects and the
+// record row only, so it is quick enough for every start; verdict Ledger or WrongShape, or
+// Unreadable when reading fails.
 FileCheck checkLedgerShape(Database db, const LedgerShape& shape);
 
 // Reads the whole of `path` (SQLite's integrity check) and checks that it is a ledger database of

@@ -5,6 +5,7 @@
 #include "app/frmBackUp.h"
 #include "app/modMain.h"
 #include "tests/app/BooksFiles.h"
+#include "tests/app/PlantedSchema.h"
 #include "tests/platform/forms/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,6 +83,22 @@ protected:
     void expectTheOldBackupAlone() {
         EXPECT_EQ(bytes(backupFile()), QByteArray("the old backup"));
         EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"samples.mdb"});
+    }
+    // A backup of the books, closed and then open, is refused with an error ending in `fault`
+    // (after the question whether to replace), and the old backup stays.
+    void expectRefusedClosedAndOpen(const QString& fault = QString()) {
+        for (bool open : {false, true}) {
+            keepAnOldBackup();
+            if (open)
+                modMain::OpenDatabase();
+            recorder.messages.clear();
+            backUp();
+            ASSERT_EQ(recorder.messages.size(), 2) << open;
+            const QString text = recorder.messages[1].text;
+            EXPECT_TRUE(text.startsWith("Error in application:") && text.endsWith(fault))
+                << open << ": " << text.toStdString();
+            expectTheOldBackupAlone();
+        }
     }
     bool isLedger(const QString& path) const { return BackupRestore::IsLedgerFile(path, password); }
 
@@ -240,16 +257,20 @@ TEST_F(BackupTest, AChangeLeftUnfinishedByACrashIsNotCopied) {
 
 TEST_F(BackupTest, DamagedBooksNeverReplaceABackup) {
     damageRootPageOf(folder.dbPath(), "kmmx");
-    for (bool open : {false, true}) {
-        keepAnOldBackup();
-        if (open)
-            modMain::OpenDatabase();
-        recorder.messages.clear();
-        backUp();
-        ASSERT_EQ(recorder.messages.size(), 2) << open;
-        EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:")) << open;
-        expectTheOldBackupAlone();
+    expectRefusedClosedAndOpen();
+}
+
+// A trigger planted into the books would travel into every later backup.
+TEST_F(BackupTest, BooksEditedOutsideTheProgramNeverReplaceABackup) {
+    const QByteArray supplied = bytes(folder.dbPath());
+    for (const PlantedSchema& c : plantedSchemas()) {
+        SCOPED_TRACE(c.name);
+        modMain::ReleaseDatabase();
+        ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
+        ASSERT_TRUE(c.plant(folder.dbPath()));
+        expectRefusedClosedAndOpen(QString::fromUtf8(c.fault));
     }
+    modMain::ReleaseDatabase();
 }
 
 TEST_F(BackupTest, AFullDiskIsReportedWithTheSystemsCause) {

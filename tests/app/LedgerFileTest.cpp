@@ -5,6 +5,7 @@
 #include "app/LedgerFile.h"
 #include "platform/engine/Engine.h"
 #include "tests/app/BooksFiles.h"
+#include "tests/app/PlantedSchema.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,5 +73,25 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
         const bool quickUsable = usable || c.wholeFileOnly;
         EXPECT_EQ(quick.verdict, quickUsable ? engine::FileVerdict::Ledger : engine::FileVerdict::WrongShape);
         EXPECT_EQ(quick.detail, quickUsable ? QString() : QString::fromUtf8(c.fault));
+    }
+}
+
+TEST(LedgerFile, BooksEditedOutsideTheProgramAreRefusedNamingTheFirstDifference) {
+    for (const PlantedSchema& c : plantedSchemas()) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder;
+        const QString password = InstallationSettings::load(folder.path()).databasePassword;
+        ASSERT_TRUE(c.plant(folder.dbPath()));
+
+        const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
+        EXPECT_EQ(whole.verdict, engine::FileVerdict::WrongShape);
+        EXPECT_EQ(whole.detail.toStdString(), c.fault);
+
+        engine::Database db =
+            engine::DBEngine::defaultWorkspace().openDatabase(folder.dbPath(), true, false, ";PWD=" + password);
+        const engine::FileCheck quick = LedgerFile::CheckShape(db);
+        db.close();
+        EXPECT_EQ(quick.verdict, engine::FileVerdict::WrongShape);
+        EXPECT_EQ(quick.detail.toStdString(), c.fault);
     }
 }

@@ -11,6 +11,7 @@
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
 #include "tests/app/BooksFiles.h"
+#include "tests/app/PlantedSchema.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCloseEvent>
@@ -240,6 +241,29 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
     QFile::remove(backupFile());
     QFile::copy(books, backupFile());
     EXPECT_TRUE(BackupRestore::IsLedgerFile(backupFile(), password));
+}
+
+// A backup edited with the sqlite3 tool would let the program's own operations damage the books.
+TEST_F(RestoreTest, ABackupEditedOutsideTheProgramIsRefusedBeforeAnythingIsReplaced) {
+    const QByteArray before = bytes(folder.dbPath());
+    for (const PlantedSchema& c : plantedSchemas()) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(backupFile());
+        ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+        ASSERT_TRUE(c.plant(backupFile()));
+        const QByteArray made = bytes(backupFile());
+        EXPECT_FALSE(BackupRestore::IsLedgerFile(backupFile(), password));
+
+        modMain::NewDatabase().setDbName(modMain::gDbName);
+        answerLogin(true);
+        recorder.messages.clear();
+        restoreFrom(backup.path());
+        EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("所选文件不是有效的帐套数据文件！")});
+        EXPECT_NE(modMain::gDatabase(), nullptr);
+        modMain::ReleaseDatabase();
+        EXPECT_EQ(bytes(folder.dbPath()), before);
+        EXPECT_EQ(bytes(backupFile()), made);
+    }
 }
 
 TEST_F(RestoreTest, DecliningOrARefusingWindowLeavesEverythingAsItWas) {

@@ -410,6 +410,8 @@ TEST_F(StartupTest, BooksOfAnotherShapeEndTheProgramNamingTheFileAndTheFault) {
     };
     const Case cases[] = {
         {"alter table kmmx drop column M05_Jflj", "数据表 kmmx 缺少列 M05_Jflj"},
+        {"create trigger wipe_opening after update on kmmx begin update kmmx set M00_Jfye = 0; end",
+         "多出触发器 wipe_opening"},
         {"delete from Status", "数据表 Status 没有记录"},
         {"update Status set Year = '2024', Month = '-1', StartMonth = '1', IniInfo = 1",
          "帐套已启用，但当前期间 Month 为 “-1”，不在 1 至 12 之间"},
