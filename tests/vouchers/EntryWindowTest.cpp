@@ -11,6 +11,7 @@
 #include "users/Rights.h"
 #include "vouchers/frmBalance.h"
 #include "vouchers/frmEntry.h"
+#include "vouchers/frmKeep.h"
 #include "vouchers/frmUnBalance.h"
 
 #include <QAction>
@@ -1052,6 +1053,21 @@ TEST_F(EntryWindowTest, OpenEntryFollowsClosingAndReverseClosingInThisProgram) {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         delete window.data();
     }
+}
+
+// Posting in this program: the audited voucher shown, nothing typed, shows its poster at once.
+TEST_F(EntryWindowTest, AVoucherShownWithNothingTypedShowsItsPostingAtOnce) {
+    store(1, {{"101", "现金", Money::fromUnits(100)}, {"10201", "工商银行", {}, Money::fromUnits(100)}}, kMaker,
+          kAuditor);
+    open(1);
+    WindowRegistry::Adopt(QStringLiteral("frmEntry"), window);
+    ASSERT_EQ(labelText("lblgz"), "");
+    QPointer<PeriodWindow> run = new frmKeep;
+    run->show();
+    run->button(0)->click();
+    delete run.data();
+    ASSERT_EQ(recorder.texts(), QStringList{"过帐完成！"});
+    EXPECT_EQ(labelText("lblgz"), kMaker);
 }
 
 // Only another program moving the period is news to voucher entry.
