@@ -102,9 +102,10 @@ QList<vouchers::Voucher> readVouchers(engine::Database db, const QString& dir, c
 // The first vouchers one by one, each in its own transaction as the entry window stores it.
 void saveVouchers(engine::Database db, const vouchers::Context& maker, const QList<vouchers::Voucher>& list) {
     for (const vouchers::Voucher& v : list) {
-        const vouchers::SaveResult r = vouchers::SaveVoucher(db, maker, v);
-        if (r != vouchers::SaveResult::Stored)
-            throw std::runtime_error(("voucher " + QString::number(v.id) + " refused: " + QString::number(int(r))).toStdString());
+        const vouchers::SavedNew r = vouchers::SaveNewVoucher(db, maker, v);
+        if (r.result != vouchers::SaveResult::Stored || r.id != v.id)
+            throw std::runtime_error(("voucher " + QString::number(v.id) + " refused: " + QString::number(int(r.result)))
+                                         .toStdString());
     }
 }
 

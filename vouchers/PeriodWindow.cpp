@@ -2,6 +2,7 @@
 
 #include "app/AppErrors.h"
 #include "app/CDatabase.h"
+#include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modFunction.h"
 #include "app/modMain.h"
@@ -73,6 +74,12 @@ void PeriodWindow::FollowBooks() {
         ShowAppError(e.description());
     }
     ShowPeriod();
+    TellOpenWindows();
+}
+
+void PeriodWindow::TellOpenWindows() {
+    for (QWidget* window : WindowRegistry::AllExisting())
+        WindowRegistry::Invoke(window, "BooksChanged");
 }
 
 void PeriodWindow::ShowPeriod() {

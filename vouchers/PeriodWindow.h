@@ -47,6 +47,9 @@ protected:
     // After a run moved the current period, or found that another program had: the account set
     // as stored now, in the state, the window's boxes and the main window's period panel.
     void FollowBooks();
+    // After a run changed the books: windows left open (voucher entry beside the journal) follow
+    // at once, as they follow a new login.
+    static void TellOpenWindows();
 
     // Controls at places in twips.
     QLabel* AddLabel(const QString& name, const QString& text, int left, int top, int width, int height);

@@ -178,19 +178,26 @@ QDate DefaultDate(engine::Database db, const Context& ctx, qint64 id, const QDat
     return IsDateAllowed(db, ctx, id, first) ? first : QDate();
 }
 
+SavedNew SaveNewVoucher(engine::Database db, const Context& ctx, const Voucher& shown) {
+    if (!Rights::CanStartVoucher(ctx.role) || shown.lines.isEmpty())
+        return {};
+    engine::Transaction t(db);
+    Voucher v = shown;
+    v.id = NextID(db);
+    if (const SaveResult r = checkAll(db, ctx, v); r != SaveResult::Stored)
+        return {r, 0};
+    insertHeader(db, v, ctx.userName.trimmed());
+    insertLines(db, v);
+    t.commit();
+    return {SaveResult::Stored, v.id};
+}
+
+QString NumberTakenMessage(qint64 started, qint64 stored) {
+    return QStringLiteral("凭证号 %1 已被占用，本凭证已保存为第 %2 号凭证。").arg(started).arg(stored);
+}
+
 SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& shown) {
     engine::Transaction t(db);
-    if (shown.id == NextID(db)) {
-        if (!Rights::CanStartVoucher(ctx.role) || shown.lines.isEmpty())
-            return SaveResult::NothingToStore;
-        if (const SaveResult r = checkAll(db, ctx, shown); r != SaveResult::Stored)
-            return r;
-        insertHeader(db, shown, ctx.userName.trimmed());
-        insertLines(db, shown);
-        t.commit();
-        return SaveResult::Stored;
-    }
-
     // What the window shows may be older than the books (posted or audited since it was read):
     // the stored row decides what may be written.
     const std::optional<Voucher> stored = LoadVoucher(db, shown.id);

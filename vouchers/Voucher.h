@@ -103,18 +103,30 @@ enum class SaveResult {
 inline const QString kIncompleteLine = QStringLiteral("科目或金额栏为空，请删除相应空栏或录入相应数据。");
 inline const QString kUnbalanced = QStringLiteral("借贷方金额不平衡，不能保存！");
 
-// Stores the shown voucher in one transaction (a failure raises NumberedError and leaves the
-// stored voucher as it was). A voucher whose number is NextID(db) is new and is added. A stored
-// voucher is read again first: it is rewritten, header and lines, only when ctx is its maker,
-// holds the maker role and the stored voucher is still unaudited; otherwise, when the shown
-// voucher carries ctx.userName as auditor, ctx may audit it (CheckAudit) and the stored one has
-// none, only the auditor field is written; the poster field of a stored voucher is never written;
-// anything else is NothingToStore: a voucher without lines, a new one from an operator who may not
-// start vouchers, a number that is neither stored nor next, a rewrite that changes nothing.
-// A new voucher's maker is ctx.userName; the attachment count is kept within 0..100.
+// Stores changes to the stored voucher numbered shown.id, in one transaction (a failure raises
+// NumberedError and leaves the stored voucher as it was). The stored voucher is read again first:
+// it is rewritten, header and lines, only when ctx is its maker, holds the maker role and the
+// stored voucher is still unaudited; otherwise, when the shown voucher carries ctx.userName as
+// auditor, ctx may audit it (CheckAudit) and the stored one has none, only the auditor field is
+// written; the poster field of a stored voucher is never written; anything else is NothingToStore:
+// a voucher without lines, a number with no stored voucher, a rewrite that changes nothing.
 // The checks (lines, balance, date) run before anything is written, for what would be written;
 // the date rule takes its period from Status as stored, which must still be ctx's.
 SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& shown);
+
+struct SavedNew {
+    SaveResult result = SaveResult::NothingToStore;
+    qint64 id = 0;  // Stored: the number it was stored under
+};
+// Adds the new voucher `shown` under the number NextID(db) gives inside the save's transaction,
+// whatever number it was started with: another program may have stored a voucher under that one
+// since, and a stored voucher is never replaced by a new one. Its maker is ctx.userName; the
+// attachment count is kept within 0..100. Checked as SaveVoucher checks, for the number it takes.
+// NothingToStore for a voucher without lines or an operator who may not start vouchers.
+SavedNew SaveNewVoucher(engine::Database db, const Context& ctx, const Voucher& shown);
+// "凭证号 3 已被占用，本凭证已保存为第 4 号凭证。": a new voucher stored under another number than
+// the one it was started with.
+QString NumberTakenMessage(qint64 started, qint64 stored);
 
 enum class AuditVerdict { Ok, NotAuditor, AlreadyAudited, MakerCannotAudit };
 // Whether ctx may audit the shown voucher; Ok means the window shows ctx.userName as auditor,

@@ -111,6 +111,7 @@ Voucher VoucherDraft::ToVoucher() const {
 void VoucherDraft::Show(qint64 id, const std::optional<Voucher>& voucher) {
     id_ = id;
     shown_ = voucher.has_value();
+    new_ = false;
     const Voucher v = voucher.value_or(Voucher{});
     date_ = v.date;
     attachments_ = v.attachments;
@@ -127,6 +128,7 @@ void VoucherDraft::Show(qint64 id, const std::optional<Voucher>& voucher) {
 void VoucherDraft::Start(qint64 id, const QDate& date) {
     id_ = id;
     shown_ = true;
+    new_ = true;
     date_ = date;
     attachments_ = 0;
     maker_ = ctx_.userName;
@@ -137,7 +139,18 @@ void VoucherDraft::Start(qint64 id, const QDate& date) {
     recompute();
 }
 
-void VoucherDraft::Stored(qint64 nextId) {
+bool VoucherDraft::Reoffer(qint64 id, const QDate& date) {
+    if (!new_ || HasChanges())
+        return false;
+    id_ = id;
+    date_ = date;
+    base_ = ToVoucher();
+    return true;
+}
+
+void VoucherDraft::Stored(qint64 id, qint64 nextId) {
+    id_ = id;
+    new_ = false;
     nextId_ = nextId;
     base_ = ToVoucher();
 }

@@ -59,6 +59,9 @@ public:
     qint64 ID() const { return id_; }
     // Whether a voucher (stored or new) is shown; false for an empty form.
     bool IsShown() const { return shown_; }
+    // A voucher started here and not yet stored: its save adds a voucher (under the next free
+    // number then, which may no longer be ID()), and never changes a stored one.
+    bool IsNew() const { return new_; }
     const QDate& Date() const { return date_; }
     int Attachments() const { return attachments_; }
     const QString& Maker() const { return maker_; }
@@ -88,8 +91,12 @@ public:
     void Show(qint64 id, const std::optional<Voucher>& voucher);
     // A new voucher numbered `id`, dated `date`, made by the operator, with two empty lines.
     void Start(qint64 id, const QDate& date);
-    // The shown voucher was stored; `nextId` is the next free number now.
-    void Stored(qint64 nextId);
+    // A new voucher with nothing typed takes the number and date offered now (the books moved on
+    // since it was started); its maker stays. False, and nothing changes, for any other.
+    bool Reoffer(qint64 id, const QDate& date);
+    // The shown voucher was stored under number `id` (a new voucher's may differ from the number
+    // it was started with); `nextId` is the next free number now.
+    void Stored(qint64 id, qint64 nextId);
 
     // --- navigation ------------------------------------------------------------------------------
     // The next free number, as read when the window opened and after every store.
@@ -131,6 +138,7 @@ private:
     Context ctx_;
     bool allowEdit_ = false;
     bool shown_ = false;
+    bool new_ = false;
     qint64 id_ = 0;
     qint64 nextId_ = 1;
     QDate date_;

@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -120,6 +121,35 @@ QIcon picture(const QString& key) {
     }
     p.end();
     return QIcon(pm);
+}
+
+// A total is never cut, as on paper: on one line in the label's own type while it fits, then in
+// smaller type. The amount in capitals, once one line would be hard to read, takes the label's two
+// lines instead, in type as small as it takes.
+void fitToLabel(QLabel* label, const QFont& type, bool twoLines) {
+    constexpr double kStep = 0.5;
+    constexpr double kOneLineLeast = 9;
+    constexpr double kLeast = 4;
+    const QRect room = label->contentsRect();
+    QFont f = type;
+    const auto fits = [&](double size, bool wrap) {
+        f.setPointSizeF(size);
+        const int flags = int(label->alignment()) | (wrap ? int(Qt::TextWordWrap) : 0);
+        return room.contains(QFontMetrics(f).boundingRect(room, flags, label->text()));
+    };
+    const double oneLineLeast = twoLines ? kOneLineLeast : kLeast;
+    bool wrap = false;
+    double size = type.pointSizeF();
+    while (size > oneLineLeast && !fits(size, false))
+        size -= kStep;
+    if (twoLines && !fits(size, false)) {
+        wrap = true;
+        while (size > kLeast && !fits(size, true))
+            size -= kStep;
+    }
+    f.setPointSizeF(size);
+    label->setWordWrap(wrap);
+    label->setFont(f);
 }
 
 // A ruled line of the form (twips; one of the ends equal in x or y).
@@ -249,7 +279,9 @@ void frmEntry::buildWindow() {
     ruledLine(client_, 6600, 3480, 6600, 3960, divider)->setObjectName(QStringLiteral("Line4"));
     const QFont body = font();
     addLabel("Label9", QStringLiteral("合计："), 360, 3600, 735, 255, body);
-    lblDx_ = addLabel("lblDx", QStringLiteral("大写合计"), 1080, 3600, 3735, 255, body);
+    // The whole height of the totals row and no further than its divider: the amount in capitals
+    // may take two lines.
+    lblDx_ = addLabel("lblDx", QStringLiteral("大写合计"), 1080, 3495, 3705, 450, body);
     lblJf_ = addLabel("lblJf", QStringLiteral("借方"), 5040, 3600, 1455, 255, body, Qt::AlignRight | Qt::AlignVCenter);
     lblDf_ = addLabel("lblDf", QStringLiteral("贷方"), 6720, 3600, 1455, 255, body, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -498,6 +530,8 @@ void frmEntry::showEvent(QShowEvent* event) {
 
 void frmEntry::Load() {
     draft_.SetOperator(context());
+    // An empty form until a voucher is shown or started: the design's sample texts never show.
+    render();
     LoadSteps steps;
     steps([&] { draft_.SetNextID(NextID()); });
     if (!steps.failed()) {
@@ -574,6 +608,25 @@ void frmEntry::OperatorChanged() {
     render();
 }
 
+void frmEntry::BooksChanged() {
+    if (!loaded_ || closing_)
+        return;
+    draft_.SetOperator(context());
+    // What the operator typed stays as typed (a save then checks it against the books as they are);
+    // a voucher with nothing typed is shown as the books hold it now.
+    if (editing_ != Editor::None || !draft_.IsShown() || draft_.HasChanges())
+        return;
+    runCommand([this] {
+        if (!draft_.IsNew()) {
+            FillGrid(draft_.ID());
+            return;
+        }
+        const auto [id, date] = Offer();
+        if (date.isValid() && draft_.Reoffer(id, date))
+            render();
+    });
+}
+
 // --- showing the draft -------------------------------------------------------------------------------
 
 void frmEntry::FillGrid(qint64 id) {
@@ -629,6 +682,9 @@ void frmEntry::renderTotals() {
     lblJf_->setText(draft_.TotalText(vouchers::Side::Debit));
     lblDf_->setText(draft_.TotalText(vouchers::Side::Credit));
     lblDx_->setText(draft_.Capitals());
+    fitToLabel(lblJf_, font(), false);
+    fitToLabel(lblDf_, font(), false);
+    fitToLabel(lblDx_, font(), true);
 }
 
 void frmEntry::CalcTotals() { renderTotals(); }
@@ -686,14 +742,7 @@ void frmEntry::NewVoucher() {
         grdEntry_->show();
         return;
     }
-    const vouchers::Context ctx = draft_.Operator();
-    qint64 id = 0;
-    QDate date;
-    withBooks([&](engine::Database db) {
-        id = vouchers::NextID(db);
-        date = vouchers::DefaultDate(db, ctx, id, QDate::currentDate());
-        return 0;
-    });
+    const auto [id, date] = Offer();
     if (!date.isValid()) {
         // A voucher of a later period stands before it: no date of the open period would be stored.
         forms::msgBox(vouchers::kNoDateLeft, forms::Icon::Information);
@@ -703,6 +752,14 @@ void frmEntry::NewVoucher() {
     hideEditors();
     draft_.Start(id, date);
     render();
+}
+
+std::pair<qint64, QDate> frmEntry::Offer() {
+    const vouchers::Context ctx = draft_.Operator();
+    return withBooks([&](engine::Database db) {
+        const qint64 id = vouchers::NextID(db);
+        return std::make_pair(id, vouchers::DefaultDate(db, ctx, id, QDate::currentDate()));
+    });
 }
 
 void frmEntry::SaveVoucher() {
@@ -717,12 +774,14 @@ void frmEntry::SaveVoucher() {
     const vouchers::Context ctx = draft_.Operator();
     const vouchers::Voucher shown = draft_.ToVoucher();
     grdEntry_->hide();
-    vouchers::SaveResult result{};
+    vouchers::SavedNew saved;
     qint64 nextId = 0;
     try {
-        result = withBooks([&](engine::Database db) {
-            const vouchers::SaveResult r = vouchers::SaveVoucher(db, ctx, shown);
-            if (r == vouchers::SaveResult::Stored)
+        saved = withBooks([&](engine::Database db) {
+            const vouchers::SavedNew r = draft_.IsNew()
+                                             ? vouchers::SaveNewVoucher(db, ctx, shown)
+                                             : vouchers::SavedNew{vouchers::SaveVoucher(db, ctx, shown), shown.id};
+            if (r.result == vouchers::SaveResult::Stored)
                 nextId = vouchers::NextID(db);
             return r;
         });
@@ -731,10 +790,15 @@ void frmEntry::SaveVoucher() {
         throw;
     }
     grdEntry_->show();
-    switch (result) {
+    switch (saved.result) {
     case vouchers::SaveResult::Stored:
-        draft_.Stored(nextId);
+        draft_.Stored(saved.id, nextId);
         successed_ = true;
+        if (saved.id != shown.id) {
+            // Another program stored a voucher under the number shown meanwhile.
+            txtpzid_->setText(QString::number(saved.id));
+            forms::msgBox(vouchers::NumberTakenMessage(shown.id, saved.id), forms::Icon::Information);
+        }
         return;
     case vouchers::SaveResult::NothingToStore:
         if (!draft_.HasChanges()) {

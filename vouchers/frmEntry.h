@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QDateEdit;
 class QLabel;
@@ -64,6 +65,10 @@ public:
     Q_INVOKABLE void PrintReport();
     // The login names another operator: his rights apply to the shown voucher at once.
     Q_INVOKABLE void OperatorChanged();
+    // A period run of this program changed the books (closing, reverse closing, posting, reverse
+    // posting): the period as it stands now applies at once, to the voucher offered and to every
+    // save.
+    Q_INVOKABLE void BooksChanged();
     // What voucher printing draws: the voucher as shown (a vouchers::Voucher in the QVariant).
     Q_INVOKABLE QVariant PrintSheet() const;
 
@@ -131,6 +136,9 @@ private:
     auto withBooks(F work);
 
     void NewVoucher();
+    // The number and the date a new voucher is offered now; an invalid date when no date of the
+    // open period would be stored.
+    std::pair<qint64, QDate> Offer();
     void SaveVoucher();
     void MoveVoucher(vouchers::VoucherDraft::Move move);
     void AuditVoucher();

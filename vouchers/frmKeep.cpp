@@ -30,6 +30,8 @@ void frmKeep::PostVouchers() {
         return;
     if (result == PostResult::PeriodMoved)
         FollowBooks();
+    else if (result == PostResult::Posted)
+        TellOpenWindows();
     forms::msgBox(result == PostResult::Overflow ? vouchers::OverflowMessage(overflowed) : vouchers::MessageOf(result),
                   result == PostResult::Posted ? forms::Icon::Information : forms::Icon::None);
 }

@@ -23,6 +23,8 @@ void frmUnKeep::UnpostVouchers() {
         return;
     if (result == UnpostResult::PeriodMoved)
         FollowBooks();
+    else if (result == UnpostResult::Unposted)
+        TellOpenWindows();
     forms::msgBox(vouchers::MessageOf(result),
                   result == UnpostResult::NothingPosted ? forms::Icon::None : forms::Icon::Information);
 }

@@ -9,17 +9,22 @@
 #include "platform/forms/FlexGrid.h"
 #include "tests/support/TestSupport.h"
 #include "users/Rights.h"
+#include "vouchers/frmBalance.h"
 #include "vouchers/frmEntry.h"
+#include "vouchers/frmKeep.h"
+#include "vouchers/frmUnBalance.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QtTest/QTest>
@@ -64,6 +69,13 @@ protected:
     static void login(const QString& name, const QString& role) {
         modMain::gUserName = name;
         modMain::gUserLevel = role;
+    }
+
+    // Another operator, as the login tells the windows left open.
+    static void loginTellingWindows(const QString& name, const QString& role) {
+        login(name, role);
+        for (QWidget* w : WindowRegistry::AllExisting())
+            WindowRegistry::Invoke(w, "OperatorChanged");
     }
 
     frmEntry* open(qint64 id = 0) {
@@ -982,4 +994,199 @@ TEST_F(EntryWindowTest, ChangesThatCannotBeStoredAreSaidSoAndTheStoredVoucherIsS
     window->MoveNextCommand();
     EXPECT_TRUE(recorder.messages.isEmpty());
     EXPECT_EQ(window->ID(), 2);
+}
+
+// --- the books' period -----------------------------------------------------------------------------------
+
+// Voucher entry stays open beside the journal while this program closes or reopens a period: the
+// voucher it offers and every save go by the period as it stands now.
+TEST_F(EntryWindowTest, OpenEntryFollowsClosingAndReverseClosingInThisProgram) {
+    const struct {
+        const char* what;
+        const char* month;  // the open period before the run
+        bool reverse;       // reverse closing (as the administrator) instead of closing
+        QDate offered;      // the date offered after the run
+    } cases[] = {
+        {"closing January", "1", false, QDate(2024, 2, 1)},
+        {"reverse closing February", "2", true, QDate(2024, 1, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("delete from pzmx");
+        sql("delete from jzpz");
+        sql("update Status set Month = ?", {QString::fromLatin1(c.month)});
+        modMain::SetAccountSet({2024, QString::fromLatin1(c.month).toInt(), 1, true, QString()});
+        // Voucher 1, January, posted: it blocks neither run.
+        store(1, {{"101", "现金", Money::fromUnits(100)}, {"10201", "工商银行", {}, Money::fromUnits(100)}}, kMaker,
+              kAuditor, QStringLiteral("何文涛"));
+        open();
+        WindowRegistry::Adopt(QStringLiteral("frmEntry"), window);
+        ASSERT_EQ(window->ID(), 2);
+
+        QPointer<PeriodWindow> run;
+        if (c.reverse)
+            run = new frmUnBalance;
+        else
+            run = new frmBalance;
+        run->show();
+        // Reverse closing is the administrator's: he logs in for it, and the maker again after.
+        if (c.reverse)
+            loginTellingWindows(QStringLiteral("何文涛"), Rights::kAdministrator);
+        run->button(0)->click();
+        delete run.data();
+        if (c.reverse)
+            loginTellingWindows(kMaker, Rights::kVoucherMaker);
+        ASSERT_EQ(recorder.texts(), QStringList{c.reverse ? "反结帐完成！" : "结帐完成！"});
+        recorder.messages.clear();
+
+        // The new voucher nothing was typed into is offered in the open period at once.
+        EXPECT_EQ(window->dateEdit()->date(), c.offered);
+        typeBalanced();
+        window->SaveVoucherCommand();
+        EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+        ASSERT_EQ(voucherCount(), 2);
+        EXPECT_EQ(stored(2).first().section(u'|', 1, 1), c.offered.toString(Qt::ISODate));
+        window->NewVoucherCommand();
+        EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+        EXPECT_EQ(window->ID(), 3);
+        EXPECT_EQ(window->dateEdit()->date(), c.offered);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+}
+
+// Posting in this program: the audited voucher shown, nothing typed, shows its poster at once.
+TEST_F(EntryWindowTest, AVoucherShownWithNothingTypedShowsItsPostingAtOnce) {
+    store(1, {{"101", "现金", Money::fromUnits(100)}, {"10201", "工商银行", {}, Money::fromUnits(100)}}, kMaker,
+          kAuditor);
+    open(1);
+    WindowRegistry::Adopt(QStringLiteral("frmEntry"), window);
+    ASSERT_EQ(labelText("lblgz"), "");
+    QPointer<PeriodWindow> run = new frmKeep;
+    run->show();
+    run->button(0)->click();
+    delete run.data();
+    ASSERT_EQ(recorder.texts(), QStringList{"过帐完成！"});
+    EXPECT_EQ(labelText("lblgz"), kMaker);
+}
+
+// Only another program moving the period is news to voucher entry.
+TEST_F(EntryWindowTest, APeriodMovedByAnotherProgramIsStillSaidSo) {
+    open();
+    typeBalanced();
+    sql("update Status set Month = '2'");
+    window->SaveVoucherCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{"帐套的会计期间已经改变，请重新登录！"});
+    EXPECT_EQ(voucherCount(), 0);
+    EXPECT_EQ(modMain::gAccountSet.period, 2);
+}
+
+// --- what the form shows ----------------------------------------------------------------------------------
+
+TEST_F(EntryWindowTest, TheTotalsAreNeverCut) {
+    // The largest total a voucher holds is the largest amount there is; the longest capitals have
+    // every digit and both decimals non-zero, and a sign.
+    for (const char* amount : {"1234567.89", "922337203685477.5807", "911111111111111.11", "-911111111111111.11"}) {
+        SCOPED_TRACE(amount);
+        open();
+        fillLine(1, "101", frmEntry::ColDebit, QString::fromLatin1(amount));
+        fillLine(2, "10201", frmEntry::ColCredit, QString::fromLatin1(amount));
+        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+        const Money total = ParseAmountText(QString::fromLatin1(amount), kVoucherDecimals).amount;
+        const struct {
+            const char* label;
+            QString text;
+            const char* leftLine;  // the totals row's lines on either side
+            const char* rightLine;
+        } totals[] = {
+            {"lblDx", AmountToCapital(total), "Line8", "Line5"},
+            {"lblJf", AmountCellText(total), "Line5", "Line4"},
+            {"lblDf", AmountCellText(total), "Line4", "Line3"},
+        };
+        for (const auto& t : totals) {
+            SCOPED_TRACE(t.label);
+            QLabel* label = window->label(QString::fromLatin1(t.label));
+            EXPECT_EQ(label->text(), t.text);
+            const QRect room = label->contentsRect();
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needed = QFontMetrics(label->font()).boundingRect(room, flags, label->text());
+            EXPECT_TRUE(room.contains(needed)) << needed.width() << "x" << needed.height() << " in " << room.width()
+                                               << "x" << room.height();
+            const QWidget* left = window->findChild<QWidget*>(QString::fromLatin1(t.leftLine));
+            const QWidget* right = window->findChild<QWidget*>(QString::fromLatin1(t.rightLine));
+            ASSERT_TRUE(left && right);
+            EXPECT_GT(label->geometry().left(), left->geometry().right());
+            EXPECT_LT(label->geometry().right(), right->geometry().left());
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+}
+
+// When no voucher can be started, the form is empty: no texts of the design show.
+TEST_F(EntryWindowTest, AFormWithoutAVoucherShowsNoPlaceholders) {
+    const struct {
+        const char* what;
+        bool maker;
+        QString refusal;
+    } cases[] = {
+        {"a maker, a voucher of a later period standing", true, vouchers::kNoDateLeft},
+        {"an auditor, no voucher", false, Rights::kStartVoucherRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("delete from pzmx");
+        sql("delete from jzpz");
+        if (c.maker) {
+            storeBalanced(1);
+            sql("update jzpz set pz_date = '2024-02-05'");
+            login(kMaker, Rights::kVoucherMaker);
+        } else {
+            login(kAuditor, Rights::kVoucherAuditor);
+        }
+        recorder.messages.clear();
+        open();
+        ASSERT_EQ(recorder.texts(), QStringList{c.refusal});
+        EXPECT_EQ(window->voucherNumber()->text(), "");
+        EXPECT_EQ(window->dateEdit()->text().trimmed(), "");
+        for (const char* name : {"lblDx", "lblJf", "lblDf", "lblzd", "lblsh", "lblgz"})
+            EXPECT_EQ(labelText(name), "") << name;
+        EXPECT_EQ(grid()->rows(), 1);
+        EXPECT_FALSE(window->AllowEdit());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+}
+
+// --- a number taken meanwhile ---------------------------------------------------------------------------
+
+// Another program stored a voucher under the number shown: the new voucher takes the next number,
+// and the stored one keeps its lines.
+TEST_F(EntryWindowTest, ANewVoucherWhoseNumberWasTakenIsStoredUnderTheNextOne) {
+    storeBalanced(1);
+    storeBalanced(2);
+    open();
+    ASSERT_EQ(window->ID(), 3);
+    typeBalanced();
+    store(3, {{"101", "现金", Money::fromUnits(222)}, {"10201", "工商银行", {}, Money::fromUnits(222)}});
+    const QStringList theirs = stored(3);
+    window->SaveVoucherCommand();
+    ASSERT_EQ(recorder.texts(), QStringList{"凭证号 3 已被占用，本凭证已保存为第 4 号凭证。"});
+    EXPECT_EQ(recorder.messages.first().icon, forms::Icon::Information);
+    EXPECT_TRUE(window->Successed());
+    EXPECT_EQ(stored(3), theirs);
+    ASSERT_EQ(stored(4).size(), 3);
+    EXPECT_EQ(stored(4)[1], "101|现金| |100|0");
+    EXPECT_EQ(window->ID(), 4);
+    EXPECT_EQ(window->voucherNumber()->text(), "4");
+    EXPECT_EQ(window->NextIDValue(), 5);
+    // It is a stored voucher now: a change is written to voucher 4, and nothing more is said.
+    recorder.messages.clear();
+    typeCell(1, frmEntry::ColSummary, "改过的摘要");
+    window->SaveVoucherCommand();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    EXPECT_EQ(stored(4)[1], "101|现金|改过的摘要|100|0");
+    EXPECT_EQ(stored(3), theirs);
+    window->MovePrevCommand();
+    EXPECT_EQ(window->ID(), 3);
 }

@@ -246,12 +246,70 @@ TEST(VoucherDraft, NavigationBounds) {
     EXPECT_EQ(VoucherDraft::MoveRefusal(Move::Last), kLastReached);
 }
 
+// Whether a save adds a voucher goes by the draft, not by its number: another program may have
+// stored a voucher under the number a new one was started with.
+TEST(VoucherDraft, OnlyAStartedVoucherIsNewUntilItIsStoredUnderTheNumberItGot) {
+    VoucherDraft d = started(kMaker, 3);
+    EXPECT_TRUE(d.IsNew());
+    d.Stored(4, 5);
+    EXPECT_FALSE(d.IsNew());
+    EXPECT_EQ(d.ID(), 4);
+    EXPECT_EQ(d.NextID(), 5);
+    EXPECT_EQ(d.MoveTarget(VoucherDraft::Move::Previous), 3);
+    EXPECT_FALSE(showing(stored(3)).IsNew());
+    d.Show(7, std::nullopt);
+    EXPECT_FALSE(d.IsNew());
+}
+
+// The books moved on (a period closed or reopened): a new voucher nothing was typed into takes the
+// number and date offered now, whoever works on the window; anything else stays as it is.
+TEST(VoucherDraft, OnlyAnUntouchedNewVoucherIsOfferedAnew) {
+    const struct {
+        const char* what;
+        std::function<VoucherDraft()> make;
+        bool reoffered;
+    } cases[] = {
+        {"new, untouched", [] { return started(kMaker, 3); }, true},
+        {"new, untouched, the administrator at the window",
+         [] {
+             VoucherDraft d = started(kMaker, 3);
+             d.SetOperator(kAdministrator);
+             return d;
+         },
+         true},
+        {"new, a summary typed",
+         [] {
+             VoucherDraft d = started(kMaker, 3);
+             d.SetSummary(0, "提现");
+             return d;
+         },
+         false},
+        {"new, its date changed",
+         [] {
+             VoucherDraft d = started(kMaker, 3);
+             d.SetDate(QDate(2024, 1, 20));
+             return d;
+         },
+         false},
+        {"stored", [] { return showing(stored(3)); }, false},
+    };
+    for (const auto& c : cases) {
+        VoucherDraft d = c.make();
+        const Voucher before = d.ToVoucher();
+        EXPECT_EQ(d.Reoffer(4, QDate(2024, 2, 1)), c.reoffered) << c.what;
+        EXPECT_EQ(d.ID(), c.reoffered ? 4 : before.id) << c.what;
+        EXPECT_EQ(d.Date(), c.reoffered ? QDate(2024, 2, 1) : before.date) << c.what;
+        EXPECT_EQ(d.Maker(), before.maker) << c.what;
+        EXPECT_FALSE(d.HasChanges() && c.reoffered) << c.what;
+    }
+}
+
 TEST(VoucherDraft, AnAuditShowsTheAuditorAsAChange) {
     VoucherDraft d = showing(stored(1), kAuditor);
     EXPECT_EQ(d.Audit(), AuditVerdict::Ok);
     EXPECT_EQ(d.Auditor(), kAuditor.userName);
     EXPECT_TRUE(d.HasChanges());
-    d.Stored(2);
+    d.Stored(1, 2);
     EXPECT_FALSE(d.HasChanges());
     EXPECT_EQ(d.Audit(), AuditVerdict::AlreadyAudited);
 }
@@ -274,7 +332,7 @@ TEST(VoucherDraft, TypedChangesAreThoseThatDifferFromWhatWasShown) {
         VoucherDraft d = showing(stored(1));
         c.edit(d);
         EXPECT_EQ(d.HasChanges(), c.changed) << c.what;
-        d.Stored(2);
+        d.Stored(1, 2);
         EXPECT_FALSE(d.HasChanges()) << c.what;
     }
 }

@@ -61,6 +61,9 @@ Voucher shown(qint64 id, const char* isoDate, QList<VoucherLine> lines, const Co
     return v;
 }
 
+// A new voucher stored as the entry window stores it.
+SaveResult saveNew(engine::Database db, const Context& ctx, const Voucher& v) { return SaveNewVoucher(db, ctx, v).result; }
+
 Money amountOf(const char* text) { return ParseAmountText(QString::fromLatin1(text), kVoucherDecimals).amount; }
 
 class VoucherStore : public ::testing::Test {
@@ -78,21 +81,26 @@ TEST_F(VoucherStore, NumbersRunFromOneWithoutGaps) {
     EXPECT_EQ(NextID(db()), 1);
     // Starting a second new voucher before storing the first gives the same number again.
     EXPECT_EQ(NextID(db()), 1);
-    ASSERT_EQ(SaveVoucher(db(), kMaker, shown(1, "2024-01-05", {debit("101", 100_yuan), credit("201", 100_yuan)})),
+    ASSERT_EQ(saveNew(db(), kMaker, shown(1, "2024-01-05", {debit("101", 100_yuan), credit("201", 100_yuan)})),
               SaveResult::Stored);
     EXPECT_EQ(NextID(db()), 2);
-    // A number beyond the next would leave a gap.
+    // A new voucher takes the next number, whatever it was started with: no gap is left.
+    const SavedNew saved = SaveNewVoucher(db(), kMaker, shown(3, "2024-01-05", {debit("101", 5_yuan), credit("201", 5_yuan)}));
+    EXPECT_EQ(saved.result, SaveResult::Stored);
+    EXPECT_EQ(saved.id, 2);
+    EXPECT_EQ(NextID(db()), 3);
+    EXPECT_FALSE(LoadVoucher(db(), 3));
+    // A number with no stored voucher has nothing to change.
     EXPECT_EQ(SaveVoucher(db(), kMaker, shown(3, "2024-01-05", {debit("101", 5_yuan), credit("201", 5_yuan)})),
               SaveResult::NothingToStore);
-    EXPECT_EQ(NextID(db()), 2);
-    EXPECT_FALSE(LoadVoucher(db(), 3));
+    EXPECT_EQ(NextID(db()), 3);
 }
 
 TEST_F(VoucherStore, NothingStoredForAnEmptyVoucherOrAnOperatorWhoMayNotStartOne) {
     const Rows before = dump(db());
-    EXPECT_EQ(SaveVoucher(db(), kMaker, shown(1, "2024-01-05", {})), SaveResult::NothingToStore);
+    EXPECT_EQ(saveNew(db(), kMaker, shown(1, "2024-01-05", {})), SaveResult::NothingToStore);
     for (const Context& ctx : {kAuditor, kAdministrator})
-        EXPECT_EQ(SaveVoucher(db(), ctx, shown(1, "2024-01-05", {debit("101", 1_yuan), credit("201", 1_yuan)}, ctx)),
+        EXPECT_EQ(saveNew(db(), ctx, shown(1, "2024-01-05", {debit("101", 1_yuan), credit("201", 1_yuan)}, ctx)),
                   SaveResult::NothingToStore);
     EXPECT_EQ(dump(db()), before);
     EXPECT_EQ(NextID(db()), 1);
@@ -140,7 +148,7 @@ TEST_F(VoucherStore, NewVoucherStoresHeaderAndLines) {
                                         credit("201", amountOf("0.3"), "借款")});
     v.attachments = 3;
     v.lines[0].accountName = QStringLiteral(" 现金 ");
-    ASSERT_EQ(SaveVoucher(db(), kMaker, v), SaveResult::Stored);
+    ASSERT_EQ(saveNew(db(), kMaker, v), SaveResult::Stored);
     EXPECT_EQ(rowsOf(db(), "select pz_id, pz_date, pz_zd, pz_sh, pz_jz, pz_fjzs from jzpz"),
               Rows{"1|2024-01-05|许慧敏| | |3"});
     EXPECT_EQ(rowsOf(db(), "select pz_id, km_id, km_name, pz_zy, jf_je, df_je from pzmx"),
@@ -156,7 +164,7 @@ TEST(VoucherStoredText, ControlCharactersAreDroppedFromLineSummaries) {
         Voucher v = shown(1, "2024-01-05", {debit("101", 1_yuan), credit("201", 1_yuan)});
         v.lines[0].summary = c.typed;
         v.lines[1].summary = QStringLiteral("\x1b\r\n");  // nothing left: the blank text value
-        ASSERT_EQ(SaveVoucher(books.db(), kMaker, v), SaveResult::Stored);
+        ASSERT_EQ(saveNew(books.db(), kMaker, v), SaveResult::Stored);
         v.lines[0].summary = c.typed + QStringLiteral("\t");  // a changed voucher, rewritten
         ASSERT_EQ(SaveVoucher(books.db(), kMaker, v), SaveResult::Stored);
         EXPECT_EQ(rowsOf(books.db(), "select pz_zy from pzmx"), (Rows{c.kept.toStdString(), " "}));
@@ -190,14 +198,14 @@ TEST_F(VoucherStore, ChecksRunBeforeAnythingIsWritten) {
     for (const auto& c : cases) {
         Books fresh;
         chart(fresh);
-        EXPECT_EQ(SaveVoucher(fresh.db(), kMaker, shown(1, "2024-01-05", c.lines)), c.result) << c.what;
+        EXPECT_EQ(saveNew(fresh.db(), kMaker, shown(1, "2024-01-05", c.lines)), c.result) << c.what;
         EXPECT_EQ(NextID(fresh.db()), c.result == SaveResult::Stored ? 2 : 1) << c.what;
     }
 }
 
 TEST_F(VoucherStore, ATotalBeyondTheRangeIsRaisedBeforeWriting) {
     const Money big = ParseAmountText("900000000000000", kVoucherDecimals).amount;
-    EXPECT_THROW(SaveVoucher(db(), kMaker, shown(1, "2024-01-05", {debit("101", big), debit("102", big), credit("201", big)})),
+    EXPECT_THROW(saveNew(db(), kMaker, shown(1, "2024-01-05", {debit("101", big), debit("102", big), credit("201", big)})),
                  NumberedError);
     EXPECT_EQ(NextID(db()), 1);
 }
@@ -381,7 +389,7 @@ TEST(VoucherDate, SaveRefusesADateOutsideTheRuleAndWritesNothing) {
     Voucher v = *LoadVoucher(books.db(), 1);
     v.date = QDate(2024, 4, 1);
     EXPECT_EQ(SaveVoucher(books.db(), ctx, v), SaveResult::DateNotAllowed);
-    EXPECT_EQ(SaveVoucher(books.db(), ctx, shown(3, "2024-02-28", {debit("101", 1_yuan), credit("201", 1_yuan)})),
+    EXPECT_EQ(saveNew(books.db(), ctx, shown(3, "2024-02-28", {debit("101", 1_yuan), credit("201", 1_yuan)})),
               SaveResult::DateNotAllowed);
     EXPECT_EQ(dump(books.db()), before);
 }
@@ -398,14 +406,14 @@ TEST(VoucherDate, SaveOnBooksThatMovedOnWritesNothing) {
     Voucher changed = *LoadVoucher(books.db(), 1);
     changed.lines[0].summary = QStringLiteral("改");
     EXPECT_EQ(SaveVoucher(books.db(), march, changed), SaveResult::PeriodMoved);
-    EXPECT_EQ(SaveVoucher(books.db(), march, shown(2, "2024-03-12", {debit("101", 1_yuan), credit("201", 1_yuan)})),
+    EXPECT_EQ(saveNew(books.db(), march, shown(2, "2024-03-12", {debit("101", 1_yuan), credit("201", 1_yuan)})),
               SaveResult::PeriodMoved);
     EXPECT_EQ(StoreNewVouchers(books.db(), march, {shown(2, "2024-03-12", {debit("101", 1_yuan), credit("201", 1_yuan)})})
                   .result,
               SaveResult::PeriodMoved);
     EXPECT_EQ(dump(books.db()), before);
     const Context april{2024, 4, kMaker.userName, kMaker.role};
-    EXPECT_EQ(SaveVoucher(books.db(), april, shown(2, "2024-04-12", {debit("101", 1_yuan), credit("201", 1_yuan)})),
+    EXPECT_EQ(saveNew(books.db(), april, shown(2, "2024-04-12", {debit("101", 1_yuan), credit("201", 1_yuan)})),
               SaveResult::Stored);
 }
 
@@ -480,7 +488,7 @@ void threeVouchers(Books& books) {
 
 TEST(VoucherStoreFailure, NewVoucher) {
     expectWholeOrNothing(threeVouchers, [](engine::Database db) {
-        ASSERT_EQ(SaveVoucher(db, kMaker, shown(4, "2024-01-08", {debit("101", 3_yuan), debit("102", 4_yuan), credit("201", 7_yuan)})),
+        ASSERT_EQ(saveNew(db, kMaker, shown(4, "2024-01-08", {debit("101", 3_yuan), debit("102", 4_yuan), credit("201", 7_yuan)})),
                   SaveResult::Stored);
     });
 }
@@ -585,4 +593,57 @@ TEST(VoucherStoreFailure, ManyAtOnce) {
             books.db().execute("update jzpz set pz_zd = '王芳' where pz_id = 2");
         },
         [](engine::Database db) { ASSERT_EQ(AuditVouchers(db, kAuditor, 1, 3).audited, 3); });
+}
+
+// --- two programs on one file -------------------------------------------------------------------
+
+// Each program holds the books only for one step at a time, so two of them take turns on the file:
+// both start voucher 3, then each stores its own. The second must not replace the first.
+TEST_F(VoucherStore, TwoProgramsStartingTheSameNumberBothKeepTheirVoucher) {
+    for (const Context& second : {kMaker, kOtherMaker}) {
+        SCOPED_TRACE(second.userName.toStdString());
+        Books books{2024, 1};
+        chart(books);
+        books.voucher(1, "2024-01-05", {{"101", 10_yuan}, {"201", {}, 10_yuan}})
+            .voucher(2, "2024-01-06", {{"101", 10_yuan}, {"201", {}, 10_yuan}});
+        const qint64 startedByFirst = NextID(books.db());
+        books.close();
+        books.reopen();
+        const qint64 startedBySecond = NextID(books.db());
+        ASSERT_EQ(startedByFirst, 3);
+        ASSERT_EQ(startedBySecond, 3);
+        books.close();
+        books.reopen();
+        const SavedNew first = SaveNewVoucher(
+            books.db(), kMaker, shown(startedByFirst, "2024-01-07", {debit("101", 111_yuan), credit("201", 111_yuan)}));
+        EXPECT_EQ(first.result, SaveResult::Stored);
+        EXPECT_EQ(first.id, 3);
+        books.close();
+        books.reopen();
+        const SavedNew other = SaveNewVoucher(
+            books.db(), second,
+            shown(startedBySecond, "2024-01-08", {debit("102", 222_yuan), credit("202", 222_yuan)}, second));
+        EXPECT_EQ(other.result, SaveResult::Stored);
+        EXPECT_EQ(other.id, 4);
+        EXPECT_EQ(rowsOf(books.db(), "select pz_id, pz_date, pz_zd from jzpz where pz_id > 2"),
+                  (Rows{"3|2024-01-07|许慧敏", "4|2024-01-08|" + second.userName.toStdString()}));
+        EXPECT_EQ(rowsOf(books.db(), "select pz_id, km_id, jf_je, df_je from pzmx where pz_id > 2"),
+                  (Rows{"3|101|111|0", "3|201|0|111", "4|102|222|0", "4|202|0|222"}));
+    }
+}
+
+// The date rule goes by the number the new voucher takes: its neighbour is the voucher stored
+// meanwhile, not the one before the number it was started with.
+TEST_F(VoucherStore, ANewVoucherIsCheckedUnderTheNumberItTakes) {
+    books.voucher(1, "2024-01-05", {{"101", 10_yuan}, {"201", {}, 10_yuan}});
+    // Stored meanwhile as voucher 2, by a program whose books stood in February.
+    books.voucher(2, "2024-02-03", {{"101", 10_yuan}, {"201", {}, 10_yuan}});
+    const Rows before = dump(db());
+    const SavedNew saved = SaveNewVoucher(db(), kMaker, shown(2, "2024-01-07", {debit("101", 1_yuan), credit("201", 1_yuan)}));
+    EXPECT_EQ(saved.result, SaveResult::DateNotAllowed);
+    EXPECT_EQ(dump(db()), before);
+}
+
+TEST(VoucherStoreMessages, ANumberTakenMeanwhileIsNamedWithTheOneStored) {
+    EXPECT_EQ(NumberTakenMessage(3, 4), "凭证号 3 已被占用，本凭证已保存为第 4 号凭证。");
 }
