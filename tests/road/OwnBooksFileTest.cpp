@@ -110,7 +110,7 @@ TEST_F(OwnBooksFile, EveryStateTheProgramWritesPassesTheChecks) {
         const qint64 first = vouchers::NextID(db);
         vouchers::Voucher saved = voucherOf(period, 1, QStringLiteral("收款"), 100);
         saved.id = first;
-        ASSERT_EQ(vouchers::SaveVoucher(db, maker, saved), vouchers::SaveResult::Stored) << period;
+        ASSERT_EQ(vouchers::SaveNewVoucher(db, maker, saved).result, vouchers::SaveResult::Stored) << period;
         QList<vouchers::Voucher> batch;
         for (int day = 2; day <= 21; ++day) {
             batch.append(voucherOf(period, day, QStringLiteral("付款"), day));
