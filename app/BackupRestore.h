@@ -25,9 +25,6 @@ QString FileInFolder(const QString& folder, const QString& dbName);
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword);
 bool IsLedgerFile(const QString& path, const QString& databasePassword);
 
-// True when both paths lead to one existing file (links and other spellings of a path included).
-bool SameFile(const QString& a, const QString& b);
-
 // True when some connection holds the database file open now.
 bool IsInUse(const QString& path, const QString& databasePassword);
 
@@ -46,6 +43,14 @@ using AskReplace = std::function<bool()>;
 Result CopyWithReplace(const QString& source, const QString& target, const AskReplace& askReplace,
                        const forms::CopyProgress& progress = {},
                        const std::optional<QString>& databasePassword = std::nullopt);
+
+// Copies the backup `source` over the books `books` under the rules of CopyWithReplace, checked
+// with CheckLedgerFile and `databasePassword`. The restored books are readable and writable by
+// their owner only, as new books are made, whatever the mode of the file they replace. When this
+// process holds the books' lock (forms::SingleInstance), the restored file is locked for it from
+// the moment it takes the books' name, and the replaced file's lock is given up.
+Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
+               const forms::CopyProgress& progress, const QString& databasePassword);
 
 // Copies the books `books` to the file `target` under the rules of CopyWithReplace, as the image
 // of their last commit: from `open`, the connection that holds them, when there is one (refused
