@@ -130,7 +130,7 @@ Result Backup(const QString& books, const QString& target, const QString& databa
     if (const std::optional<Result> refused = refusal(books, target, askReplace))
         return *refused;
     const forms::CopyCheck check = ledgerCheck(databasePassword);
-    const QFileDevice::Permissions permissions = QFile::permissions(books);
+    const QFileDevice::Permissions permissions = forms::modeOf(books);
     if (held)
         return resultOf(forms::writeFileAtomically(target, pagesOf(open, target, progress), permissions, check));
     // With no journal, the file on disk is the last commit.

@@ -128,7 +128,7 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
             return failed(QStringLiteral("The copy for \"%1\" is not sound: %2").arg(target, why));
     }
     out.setPermissions(replacing.permissions ? *replacing.permissions
-                       : to.exists()         ? QFile::permissions(target)
+                       : to.exists()         ? modeOf(target)
                                              : newFilePermissions);
     // The lock goes with the file under the target's name, so it is taken out of `out` before:
     // a descriptor of the same open file holds it on when `out` is closed.
@@ -158,6 +158,11 @@ bool sameFile(const QString& a, const QString& b) {
         ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QFileDevice::Permissions modeOf(const QString& path) {
+    constexpr QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    return QFile::permissions(path) & ~user;
 }
 
 CopyResult copyFileAtomically(const QString& source, const QString& target,
@@ -196,7 +201,7 @@ CopyResult copyFileAtomically(const QString& source, const QString& target,
         }
     };
     // A new copy of the books is as private as the books.
-    return replaceAtomically(target, QFile::permissions(source), replacing, copy, check);
+    return replaceAtomically(target, modeOf(source), replacing, copy, check);
 }
 
 CopyResult writeFileAtomically(const QString& target, const FileFiller& fill,

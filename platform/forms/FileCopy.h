@@ -34,6 +34,10 @@ struct CopyResult {
 // hard links and other spellings of a path all count.
 bool sameFile(const QString& a, const QString& b);
 
+// The permissions of the file `path` as its mode gives them: owner, group and others, without the
+// current user's own access that QFile::permissions adds (for root, writing whatever the mode).
+QFileDevice::Permissions modeOf(const QString& path);
+
 // How the new file takes the target's place.
 struct Replacing {
     // The permissions it takes. Without them a replaced file keeps its own, and a new one takes
