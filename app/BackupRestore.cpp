@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace BackupRestore {
 
@@ -94,16 +95,6 @@ forms::FileFiller pagesOf(const engine::Database& db, const QString& target, con
 }
 
 }  // namespace
-
-Result CopyWithReplace(const QString& source, const QString& target, const AskReplace& askReplace,
-                       const forms::CopyProgress& progress,
-                       const std::optional<QString>& databasePassword) {
-    if (const std::optional<Result> refused = refusal(source, target, askReplace))
-        return *refused;
-    return resultOf(forms::copyFileAtomically(source, target, progress,
-                                              databasePassword ? ledgerCheck(*databasePassword)
-                                                               : forms::CopyCheck()));
-}
 
 Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
                const forms::CopyProgress& progress, const QString& databasePassword) {
