@@ -2,12 +2,19 @@
 
 #include "app/LedgerFile.h"
 #include "platform/engine/Engine.h"
+#include "platform/forms/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace BackupRestore {
+
+namespace {
+// As the engine makes new books: the owner's alone, for reading and writing.
+constexpr QFileDevice::Permissions kBooksPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}  // namespace
 
 QString FolderError(const QString& folder) {
     // A relative path would depend on the working folder of the process.
@@ -29,11 +36,6 @@ engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePa
 
 bool IsLedgerFile(const QString& path, const QString& databasePassword) {
     return CheckLedgerFile(path, databasePassword).ok();
-}
-
-bool SameFile(const QString& a, const QString& b) {
-    const QFileInfo one(a), other(b);
-    return one.exists() && other.exists() && one.canonicalFilePath() == other.canonicalFilePath();
 }
 
 bool IsInUse(const QString& path, const QString& databasePassword) {
@@ -71,7 +73,7 @@ forms::CopyCheck ledgerCheck(const QString& databasePassword) {
 std::optional<Result> refusal(const QString& source, const QString& target, const AskReplace& askReplace) {
     if (!QFileInfo(source).isFile())
         return Result{Status::Failed, QStringLiteral("Cannot find the file \"%1\".").arg(source)};
-    if (SameFile(source, target))
+    if (forms::sameFile(source, target))
         return Result{Status::Failed, QStringLiteral("The source and the target are the same file.")};
     if (QFileInfo::exists(target) && !(askReplace && askReplace()))
         return Result{Status::Declined, QString()};
@@ -94,28 +96,32 @@ forms::FileFiller pagesOf(const engine::Database& db, const QString& target, con
 
 }  // namespace
 
-Result CopyWithReplace(const QString& source, const QString& target, const AskReplace& askReplace,
-                       const forms::CopyProgress& progress,
-                       const std::optional<QString>& databasePassword) {
-    if (const std::optional<Result> refused = refusal(source, target, askReplace))
+Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
+               const forms::CopyProgress& progress, const QString& databasePassword) {
+    if (const std::optional<Result> refused = refusal(source, books, askReplace))
         return *refused;
-    return resultOf(forms::copyFileAtomically(source, target, progress,
-                                              databasePassword ? ledgerCheck(*databasePassword)
-                                                               : forms::CopyCheck()));
+    forms::SingleInstance* holder = forms::SingleInstance::holderOf(books);
+    forms::Replacing replacing;
+    replacing.permissions = kBooksPermissions;
+    replacing.keepLock = holder != nullptr;
+    forms::CopyResult copied =
+        forms::copyFileAtomically(source, books, progress, ledgerCheck(databasePassword), replacing);
+    if (copied.ok() && holder)
+        holder->takeOver(std::move(copied.lock));
+    return resultOf(copied);
 }
 
 Result Backup(const QString& books, const QString& target, const QString& databasePassword,
               const engine::Database& open, const AskReplace& askReplace,
               const forms::CopyProgress& progress) {
-    const bool held = open.isOpen() &&
-                      QFileInfo(open.name()).canonicalFilePath() == QFileInfo(books).canonicalFilePath();
+    const bool held = open.isOpen() && forms::sameFile(open.name(), books);
     // Known before the question, so that nobody answers it in vain.
     if (held && open.inTransaction())
         return {Status::Failed, QStringLiteral("The books are being changed; make the backup once the change is over.")};
     if (const std::optional<Result> refused = refusal(books, target, askReplace))
         return *refused;
     const forms::CopyCheck check = ledgerCheck(databasePassword);
-    const QFileDevice::Permissions permissions = QFile::permissions(books);
+    const QFileDevice::Permissions permissions = forms::modeOf(books);
     if (held)
         return resultOf(forms::writeFileAtomically(target, pagesOf(open, target, progress), permissions, check));
     // With no journal, the file on disk is the last commit.

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 namespace BackupRestore {
 
@@ -25,9 +24,6 @@ QString FileInFolder(const QString& folder, const QString& dbName);
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword);
 bool IsLedgerFile(const QString& path, const QString& databasePassword);
 
-// True when both paths lead to one existing file (links and other spellings of a path included).
-bool SameFile(const QString& a, const QString& b);
-
 // True when some connection holds the database file open now.
 bool IsInUse(const QString& path, const QString& databasePassword);
 
@@ -40,18 +36,22 @@ struct Result {
 // Asked before an existing target is replaced; false keeps it.
 using AskReplace = std::function<bool()>;
 
-// Copies `source` to the file `target` atomically; an existing target is replaced only when
-// askReplace agrees. With `databasePassword`, the copy must pass CheckLedgerFile before it takes
-// the target's place. A declined, cancelled, refused or failed copy leaves the target as it was.
-Result CopyWithReplace(const QString& source, const QString& target, const AskReplace& askReplace,
-                       const forms::CopyProgress& progress = {},
-                       const std::optional<QString>& databasePassword = std::nullopt);
+// Both copies below are atomic: an existing target is replaced only when askReplace agrees, and
+// the copy must pass CheckLedgerFile with `databasePassword` before it takes the target's place. A
+// declined, cancelled, refused or failed copy leaves the target as it was. Neither copies a file
+// onto itself.
 
-// Copies the books `books` to the file `target` under the rules of CopyWithReplace, as the image
-// of their last commit: from `open`, the connection that holds them, when there is one (refused
-// while it has a change under way); else a plain copy when no journal lies beside them; else
-// through a connection of its own, whose opening rolls back the change left unfinished. The copy
-// must pass CheckLedgerFile with `databasePassword` before it takes the target's place.
+// Copies the backup `source` over the books `books`. The restored books are readable and writable by
+// their owner only, as new books are made, whatever the mode of the file they replace. When this
+// process holds the books' lock (forms::SingleInstance), the restored file is locked for it from
+// the moment it takes the books' name, and the replaced file's lock is given up.
+Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
+               const forms::CopyProgress& progress, const QString& databasePassword);
+
+// Copies the books `books` to the file `target` as the image of their last commit: from `open`,
+// the connection that holds them, when there is one (refused while it has a change under way);
+// else a plain copy when no journal lies beside them; else through a connection of its own, whose
+// opening rolls back the change left unfinished.
 Result Backup(const QString& books, const QString& target, const QString& databasePassword,
               const engine::Database& open, const AskReplace& askReplace,
               const forms::CopyProgress& progress = {});

@@ -6,7 +6,6 @@
 #include "app/frmMain.h"
 #include "app/frmTip.h"
 #include "app/modMain.h"
-#include "platform/engine/Files.h"
 #include "platform/engine/NumberedError.h"
 #include "platform/forms/EventLog.h"
 #include "platform/forms/MessageBox.h"
@@ -21,7 +20,8 @@ namespace modMain {
 
 namespace {
 
-// Held for the life of the process; the kernel drops it with the process however that ends.
+// The lock of the books, held for the life of the process (a restore moves it to the restored
+// file); the kernel drops it with the process however that ends.
 std::unique_ptr<forms::SingleInstance>& instanceLock() {
     static std::unique_ptr<forms::SingleInstance> lock;
     return lock;
@@ -65,11 +65,8 @@ QString failureText(const std::exception_ptr& error) {
 
 QString refusalText(const forms::SingleInstance& lock) {
     switch (lock.refusal()) {
-    case forms::SingleInstance::Refusal::FolderNotWritable:
-        return engine::folderNotWritableText(ProgramFolder());
-    case forms::SingleInstance::Refusal::LockFileUnusable:
-        return QStringLiteral("锁文件 %1 不能使用（%2），请检查该文件的权限！")
-            .arg(QDir::toNativeSeparators(forms::SingleInstance::lockPathFor(ProgramFolder())), lock.systemError());
+    case forms::SingleInstance::Refusal::Unusable:
+        return forms::unusableBooksText(QDir::toNativeSeparators(lock.booksFile()), lock.error());
     case forms::SingleInstance::Refusal::Running:
     case forms::SingleInstance::Refusal::None:
         break;
@@ -88,7 +85,10 @@ void Main() {
         if (!settings.eventLogFile.isEmpty())
             forms::setEventLogFile(settings.eventLogFile);
 
-        auto lock = std::make_unique<forms::SingleInstance>(ProgramFolder());
+        // Missing books are refused here too: nothing may run on them without their lock, and a
+        // start without books could do nothing but say so.
+        const QString books = ProgramFile(QStringLiteral("samples.mdb"));
+        auto lock = std::make_unique<forms::SingleInstance>(books);
         if (!lock->tryAcquire()) {
             forms::msgBox(refusalText(*lock), forms::Icon::Critical);
             return;
@@ -107,7 +107,7 @@ void Main() {
         gMainForm = main;
         WindowRegistry::Adopt(QStringLiteral("frmMain"), main);
 
-        gDbName = ProgramFile(QStringLiteral("samples.mdb"));
+        gDbName = books;
 
         WindowRegistry::Invoke(requiredWindow("frmLogin"), "Display");
 

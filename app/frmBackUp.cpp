@@ -194,7 +194,7 @@ void frmBackUp::Start() {
     if (!target)
         return;
     // The folder offered first is the program's own, where the books themselves lie.
-    if (BackupRestore::SameFile(*target, modMain::gDbName)) {
+    if (forms::sameFile(*target, modMain::gDbName)) {
         forms::msgBox(QStringLiteral("备份文件不能覆盖正在使用的帐套文件，请选择其他文件夹！"), forms::Icon::Warning);
         return;
     }

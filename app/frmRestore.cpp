@@ -36,8 +36,9 @@ void frmRestore::Start() {
         reportError(QStringLiteral("Cannot find the file \"%1\".").arg(source));
         return;
     }
-    if (BackupRestore::SameFile(source, target)) {
-        reportError(QStringLiteral("The source and the target are the same file."));
+    // The folder offered first is the program's own, where the books themselves lie.
+    if (forms::sameFile(source, target)) {
+        forms::msgBox(QStringLiteral("所选文件就是正在使用的帐套文件，请选择备份文件所在的文件夹！"), forms::Icon::Warning);
         return;
     }
     const QString password = InstallationSettings::load(modMain::ProgramFolder()).databasePassword;
@@ -63,7 +64,7 @@ void frmRestore::Start() {
     }
     const auto copy = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {
         // Checked again as copied, so that what replaces the books is what was checked.
-        return BackupRestore::CopyWithReplace(source, target, ask, progress, password);
+        return BackupRestore::Restore(source, target, ask, progress, password);
     };
     if (!copyWithDialogs(copy, false))
         return;

@@ -26,14 +26,6 @@ CopyResult failed(const QString& text) { return {CopyStatus::Failed, text}; }
 // The system's words for `error` (errno, taken at once: later calls may change it).
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Makes the rename itself durable.
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -95,9 +87,15 @@ void removeStaleTemporaries(const QString& folder, const QString& name, const QD
     }
 }
 
+CopyResult notLocked(const QString& target) {
+    return failed(QStringLiteral("复制成的新文件不能加锁，“%1”保持原样。").arg(target));
+}
+
 // Makes the new content in a temporary file beside the target, then lets it take the target's
-// place whole or not at all.
-CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions permissions,
+// place whole or not at all. A new target takes `newFilePermissions` unless `replacing` says
+// otherwise.
+CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions newFilePermissions,
+                             const Replacing& replacing,
                              const std::function<CopyResult(QTemporaryFile& out)>& fill,
                              const CopyCheck& check) {
     const QFileInfo to(target);
@@ -115,8 +113,9 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions per
         return failed(QStringLiteral("Cannot write into the folder \"%1\": %2")
                           .arg(folder, out.errorString()));
     // Held until the file is renamed or removed: the mark of a copy still at work.
-    ::flock(out.handle(), LOCK_EX | LOCK_NB);
-    const CopyResult filled = fill(out);
+    if (::flock(out.handle(), LOCK_EX | LOCK_NB) != 0 && replacing.keepLock)
+        return notLocked(target);
+    CopyResult filled = fill(out);
     if (!filled.ok())
         return filled;
     // Some file systems tell of a full disk only here.
@@ -128,8 +127,17 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions per
         if (const QString why = check(out.fileName()); !why.isEmpty())
             return failed(QStringLiteral("The copy for \"%1\" is not sound: %2").arg(target, why));
     }
-    // A replaced file keeps its permissions; a new one takes those it is given.
-    out.setPermissions(to.exists() ? QFile::permissions(target) : permissions);
+    out.setPermissions(replacing.permissions ? *replacing.permissions
+                       : to.exists()         ? modeOf(target)
+                                             : newFilePermissions);
+    // The lock goes with the file under the target's name, so it is taken out of `out` before:
+    // a descriptor of the same open file holds it on when `out` is closed.
+    FileLock kept;
+    if (replacing.keepLock) {
+        kept = FileLock(::fcntl(out.handle(), F_DUPFD_CLOEXEC, 0));
+        if (!kept.isHeld())
+            return notLocked(target);
+    }
     if (::rename(QFile::encodeName(out.fileName()).constData(),
                  QFile::encodeName(to.absoluteFilePath()).constData()) != 0) {
         const int error = errno;
@@ -137,13 +145,29 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions per
     }
     out.setAutoRemove(false);
     syncFolder(folder);
-    return {CopyStatus::Copied, QString()};
+    CopyResult copied{CopyStatus::Copied, QString()};
+    copied.lock = std::move(kept);
+    return copied;
 }
 
 }  // namespace
 
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QFileDevice::Permissions modeOf(const QString& path) {
+    constexpr QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    return QFile::permissions(path) & ~user;
+}
+
 CopyResult copyFileAtomically(const QString& source, const QString& target,
-                              const CopyProgress& progress, const CopyCheck& check) {
+                              const CopyProgress& progress, const CopyCheck& check,
+                              const Replacing& replacing) {
     const QFileInfo from(source);
     if (source.isEmpty() || !from.exists() || !from.isFile())
         return failed(QStringLiteral("Cannot find the file \"%1\".").arg(source));
@@ -177,12 +201,12 @@ CopyResult copyFileAtomically(const QString& source, const QString& target,
         }
     };
     // A new copy of the books is as private as the books.
-    return replaceAtomically(target, QFile::permissions(source), copy, check);
+    return replaceAtomically(target, modeOf(source), replacing, copy, check);
 }
 
 CopyResult writeFileAtomically(const QString& target, const FileFiller& fill,
                                QFileDevice::Permissions permissions, const CopyCheck& check) {
-    return replaceAtomically(target, permissions,
+    return replaceAtomically(target, permissions, {},
                              [&](QTemporaryFile& out) { return fill(out.fileName()); }, check);
 }
 

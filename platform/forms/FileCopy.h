@@ -8,18 +8,44 @@
 // unlocked; the next copy to the same target name in that folder removes every such file that
 // no copy holds locked and that was last written before that copy began (a copy that has just
 // made its file may not hold the lock yet). Other files are never touched.
+#include "platform/forms/FileLock.h"
+
 #include <QFileDevice>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace forms {
 
 enum class CopyStatus { Copied, Cancelled, Failed };
 
 struct CopyResult {
+    CopyResult() = default;
+    CopyResult(CopyStatus status, QString error) : status(status), error(std::move(error)) {}
+
     CopyStatus status = CopyStatus::Failed;
     QString error;  // English description of a failure, with the system's cause
+    FileLock lock;  // the new file's lock, when the copy was asked to keep it (Replacing::keepLock)
     bool ok() const { return status == CopyStatus::Copied; }
+};
+
+// True when both paths lead to one existing file: the same device and inode, so symbolic and
+// hard links and other spellings of a path all count.
+bool sameFile(const QString& a, const QString& b);
+
+// The permissions of the file `path` as its mode gives them: owner, group and others, without the
+// current user's own access that QFile::permissions adds (for root, writing whatever the mode).
+QFileDevice::Permissions modeOf(const QString& path);
+
+// How the new file takes the target's place.
+struct Replacing {
+    // The permissions it takes. Without them a replaced file keeps its own, and a new one takes
+    // those of the source.
+    std::optional<QFileDevice::Permissions> permissions;
+    // Keeps the exclusive lock under which the new file was written, in CopyResult::lock: the file
+    // is locked by this process from the moment it appears under the target's name.
+    bool keepLock = false;
 };
 
 // Called after each piece with the bytes copied so far and the total; returning false cancels.
@@ -32,7 +58,8 @@ using CopyCheck = std::function<QString(const QString& path)>;
 // Copies the regular file `source` to the path `target` (a file path, not a folder), replacing
 // a file already there. Refuses a source that is the target itself.
 CopyResult copyFileAtomically(const QString& source, const QString& target,
-                              const CopyProgress& progress = {}, const CopyCheck& check = {});
+                              const CopyProgress& progress = {}, const CopyCheck& check = {},
+                              const Replacing& replacing = {});
 
 // Makes the content of the new file: writes it into the empty file at `path`.
 using FileFiller = std::function<CopyResult(const QString& path)>;

@@ -1,80 +1,117 @@
 #include "platform/forms/SingleInstance.h"
 
-#include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace forms {
 
 namespace {
 
-constexpr mode_t kLockFileMode = 0660;
-
-bool refusedByFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+// Every SingleInstance of this process, so that a restore finds the lock of the books it replaces.
+std::mutex registryMutex;
+std::vector<SingleInstance*>& registry() {
+    static std::vector<SingleInstance*> all;
+    return all;
+}
 
 }  // namespace
 
-QString SingleInstance::lockPathFor(const QString& programFolder) {
-    return QDir(programFolder).absoluteFilePath(QStringLiteral(".quorvex.lock"));
+SingleInstance::SingleInstance(const QString& booksFile) : path_(booksFile) {
+    const std::lock_guard guard(registryMutex);
+    registry().push_back(this);
 }
 
-SingleInstance::SingleInstance(const QString& programFolder) : path_(lockPathFor(programFolder)) {}
-
-SingleInstance::~SingleInstance() { release(); }
+SingleInstance::~SingleInstance() {
+    {
+        const std::lock_guard guard(registryMutex);
+        auto& all = registry();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+    release();
+}
 
 bool SingleInstance::tryAcquire() {
     if (isHeld())
         return true;
     refusal_ = Refusal::None;
-    systemError_.clear();
-    const auto refuse = [this](Refusal refusal, int error) {
-        refusal_ = refusal;
-        systemError_ = QString::fromLocal8Bit(std::strerror(error));
+    error_ = 0;
+    // Following every link to the file itself. Only who may write the books can hold their lock,
+    // so that nobody who may merely read them keeps their owner out.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error_ = errno;
+        refusal_ = Refusal::Unusable;
         return false;
-    };
-    const QByteArray path = QFile::encodeName(path_);
-    int fd = -1;
-    // Made or opened; once more when another process removed the file in between.
-    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-        if (fd >= 0) {
-            ::fchmod(fd, kLockFileMode);  // the umask would take the group's write away
-            break;
-        }
-        if (errno != EEXIST)
-            return refuse(refusedByFolder(errno) ? Refusal::FolderNotWritable : Refusal::LockFileUnusable, errno);
-        fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        // The lock needs no write access: a file made read-only by its owner still serves.
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno != ENOENT)
-            return refuse(Refusal::LockFileUnusable, errno);
     }
-    if (fd < 0)
-        return refuse(Refusal::LockFileUnusable, ENOENT);
     // A lock of its own open file: a second lock of the same file, even in this process, is
     // refused too.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        return refuse(error == EWOULDBLOCK ? Refusal::Running : Refusal::LockFileUnusable, error);
+        if (error == EWOULDBLOCK) {
+            refusal_ = Refusal::Running;
+        } else {
+            refusal_ = Refusal::Unusable;
+            error_ = error;
+        }
+        return false;
     }
-    fd_ = fd;
+    lock_ = FileLock(fd);
     return true;
 }
 
-void SingleInstance::release() {
-    if (fd_ >= 0) {
-        // The file stays: removing it would let a process that opened it just before lock a file
-        // nobody else can find, beside a new one that another process locks.
-        ::close(fd_);
-        fd_ = -1;
+void SingleInstance::release() { lock_.reset(); }
+
+void SingleInstance::takeOver(FileLock lock) {
+    if (!lock.isHeld())
+        return;
+    // The new lock is in place before the old one goes.
+    lock_ = std::move(lock);
+    refusal_ = Refusal::None;
+    error_ = 0;
+}
+
+SingleInstance* SingleInstance::holderOf(const QString& path) {
+    struct stat named {};
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return nullptr;
+    const std::lock_guard guard(registryMutex);
+    for (SingleInstance* instance : registry()) {
+        struct stat held {};
+        if (instance->isHeld() && ::fstat(instance->lock_.fd(), &held) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return instance;
     }
+    return nullptr;
+}
+
+QString unusableBooksText(const QString& booksFile, int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有读写帐套文件 %1 的权限，请检查该文件及其所在文件夹的权限！").arg(booksFile);
+    case EROFS:
+        return QStringLiteral("帐套文件 %1 在只读的文件系统上，不能写入！").arg(booksFile);
+    case EISDIR:
+        return QStringLiteral("帐套文件 %1 是一个文件夹，不是帐套数据文件！").arg(booksFile);
+    case ELOOP:
+        return QStringLiteral("帐套文件 %1 的符号链接层数过多或互相循环，找不到真正的帐套文件！").arg(booksFile);
+    case ENOENT:
+        return QStringLiteral("帐套文件 %1 不存在（如果它是符号链接，则是它所指向的文件不存在）！").arg(booksFile);
+    case ENOLCK:
+        return QStringLiteral("帐套文件 %1 所在的文件系统不支持文件锁，无法确认没有其他程序在使用该帐套！")
+            .arg(booksFile);
+    default:
+        break;
+    }
+    return QStringLiteral("帐套文件 %1 不能打开或加锁（系统错误代码 %2）！").arg(booksFile, QString::number(error));
 }
 
 }  // namespace forms

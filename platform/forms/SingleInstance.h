@@ -1,13 +1,18 @@
 #pragma once
-// One running program per set of books, whoever runs it: a lock on a file beside the books in the
-// program folder, held for as long as the program runs. Another user, or the same user with
-// another runtime folder, is refused as well; two installations (or two tests with their own
-// program folders) never refuse each other.
+// One running program per set of books, whoever runs it and whichever path leads it there: the
+// lock is on the books file itself (the file its path finally leads to), so every program folder
+// whose books are a symbolic or hard link to one file meets the same lock, and there is no other
+// file whose removal would let a second program in. Another user, or the same user with another
+// runtime folder, is refused as well; two installations with books of their own (or two tests
+// with their own program folders) never refuse each other.
 //
-// The lock is the kernel's (flock on the lock file), so it ends with the process however the
-// process ends; the file itself stays and counts for nothing. It is made rw for the owner and
-// the group (0660) so that the next user of the same group can take it; others cannot open it,
-// so they cannot hold it against the group either.
+// The lock is the kernel's (flock on an open descriptor of the books), so it ends with the process
+// however the process ends and leaves nothing behind. It is independent of SQLite's own POSIX
+// locks on the same file, but closing its descriptor would drop those (FileLock.h): it is held
+// for the life of the program, and given up only at the end or, after a restore, for the file
+// that is no longer the books.
+#include "platform/forms/FileLock.h"
+
 #include <QString>
 
 namespace forms {
@@ -17,33 +22,45 @@ public:
     // Why tryAcquire gave no lock.
     enum class Refusal {
         None,
-        Running,            // another program holds the books
-        FolderNotWritable,  // no lock file could be made in the program folder
-        LockFileUnusable,   // the lock file is there but cannot be opened or locked
+        Running,   // another program holds the books
+        Unusable,  // the books file cannot be opened for reading and writing, or not locked: error()
     };
 
-    explicit SingleInstance(const QString& programFolder);
+    explicit SingleInstance(const QString& booksFile);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this is now the only instance for the folder; otherwise refusal() says why.
+    // True when this is now the only program of the books; otherwise refusal() says why. Call it
+    // before this process opens the books in SQLite: a refusal closes the descriptor it opened.
     bool tryAcquire();
-    bool isHeld() const { return fd_ >= 0; }
+    bool isHeld() const { return lock_.isHeld(); }
     Refusal refusal() const { return refusal_; }
-    // The system's words for a LockFileUnusable refusal.
-    QString systemError() const { return systemError_; }
+    // The system's error number of an Unusable refusal.
+    int error() const { return error_; }
+    QString booksFile() const { return path_; }
     // Gives the lock up (also done by the destructor).
     void release();
 
-    // The lock file of `programFolder`.
-    static QString lockPathFor(const QString& programFolder);
+    // The file that has just taken the books' name (a restore's copy, renamed over them) comes
+    // with its own lock, held since before it took the name: it becomes this program's lock, and
+    // the lock of the file it replaced, which is no longer the books, is given up.
+    void takeOver(FileLock lock);
+
+    // The held lock of this process on the file that `path` leads to now; nullptr when there is
+    // none.
+    static SingleInstance* holderOf(const QString& path);
 
 private:
     QString path_;
-    int fd_ = -1;
+    FileLock lock_;
     Refusal refusal_ = Refusal::None;
-    QString systemError_;
+    int error_ = 0;
 };
+
+// What the user is told when the books file `booksFile` cannot be locked for the system's
+// `error` (an Unusable refusal): what is wrong, in Chinese; it asks to check permissions only when
+// they are the cause.
+QString unusableBooksText(const QString& booksFile, int error);
 
 }  // namespace forms

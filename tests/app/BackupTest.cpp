@@ -22,7 +22,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -166,7 +168,7 @@ TEST_F(BackupTest, AFolderThatCannotTakeTheCopyIsReported) {
     EXPECT_EQ(bytes(folder.dbPath()), books);
 }
 
-TEST_F(BackupTest, TheProgramFolderWhereTheBooksLieIsRefusedBeforeCopying) {
+TEST_F(BackupTest, TheBooksThemselvesAreRefusedBeforeCopyingWhicheverPathLeadsToThem) {
     const QByteArray books = bytes(folder.dbPath());
     const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     modMain::OpenDatabase();
@@ -178,6 +180,25 @@ TEST_F(BackupTest, TheProgramFolderWhereTheBooksLieIsRefusedBeforeCopying) {
         w.startButton()->click();
         EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("备份文件不能覆盖正在使用的帐套文件，请选择其他文件夹！")})
             << typed.toStdString();
+    }
+    // Another folder whose file of that name is the books themselves, by a link.
+    const struct {
+        const char* name;
+        std::function<bool(const QString& from, const QString& to)> link;
+    } links[] = {
+        {"symbolic link", [](const QString& from, const QString& to) { return QFile::link(from, to); }},
+        {"hard link", [](const QString& from, const QString& to) {
+             return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+         }},
+    };
+    for (const auto& l : links) {
+        QFile::remove(backupFile());
+        ASSERT_TRUE(l.link(folder.dbPath(), backupFile())) << l.name;
+        recorder.messages.clear();
+        backUp();
+        EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("备份文件不能覆盖正在使用的帐套文件，请选择其他文件夹！")})
+            << l.name;
+        EXPECT_TRUE(forms::sameFile(backupFile(), folder.dbPath())) << l.name;
     }
     modMain::ReleaseDatabase();
     EXPECT_EQ(bytes(folder.dbPath()), books);

@@ -10,6 +10,7 @@
 #include "app/frmRestore.h"
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
+#include "platform/forms/SingleInstance.h"
 #include "tests/app/BooksFiles.h"
 #include "tests/app/PlantedSchema.h"
 #include "tests/support/TestSupport.h"
@@ -27,7 +28,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -373,4 +378,79 @@ TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
     ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
     EXPECT_EQ(main.PanelText("month"), "2000年5期");
     EXPECT_TRUE(accountMenusShown());
+}
+
+TEST_F(RestoreTest, TheBooksThemselvesAreRefusedBeforeAnythingIsClosed) {
+    const QString books = folder.dbPath();
+    const struct {
+        const char* name;
+        std::function<QString()> folderOf;  // the folder chosen
+    } cases[] = {
+        {"the program folder", [&] { return folder.path(); }},
+        {"a symbolic link to the books", [&] {
+             EXPECT_TRUE(QFile::link(books, backupFile()));
+             return backup.path();
+         }},
+        {"a hard link to the books", [&] {
+             EXPECT_EQ(::link(QFile::encodeName(books).constData(), QFile::encodeName(backupFile()).constData()), 0);
+             return backup.path();
+         }},
+    };
+    const QByteArray before = bytes(books);
+    const QStringList beside = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(backupFile());
+        const QString chosen = c.folderOf();
+        modMain::NewDatabase().setDbName(modMain::gDbName);
+        answerLogin(true);
+        recorder.messages.clear();
+        restoreFrom(chosen);
+        ASSERT_EQ(recorder.messages.size(), 1);
+        EXPECT_EQ(recorder.messages[0].text, QStringLiteral("所选文件就是正在使用的帐套文件，请选择备份文件所在的文件夹！"));
+        EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Warning);
+        EXPECT_NE(modMain::gDatabase(), nullptr);  // nothing was closed
+        modMain::ReleaseDatabase();
+        EXPECT_EQ(bytes(books), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), beside);
+    }
+}
+
+TEST_F(RestoreTest, RestoredBooksAreTheOwnersToReadAndWriteWhateverTheModeOfTheOldOnes) {
+    QFile::copy(folder.dbPath(), backupFile());
+    QFile::setPermissions(backupFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QFile::Permissions modes[] = {
+        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther,
+        QFile::ReadOwner | QFile::WriteOwner,
+    };
+    for (const QFile::Permissions mode : modes) {
+        SCOPED_TRACE(int(mode));
+        ASSERT_TRUE(QFile::setPermissions(folder.dbPath(), mode));
+        answerLogin(true);
+        recorder.messages.clear();
+        restoreFrom(backup.path());
+        ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
+        // As the owner-only mode of new books.
+        EXPECT_EQ(QFile::permissions(folder.dbPath()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);  // owner, group, others
+    }
+}
+
+TEST_F(RestoreTest, TheProgramKeepsTheLockOfTheBooksOnTheRestoredFile) {
+    QFile::copy(folder.dbPath(), backupFile());
+    forms::SingleInstance running(folder.dbPath());
+    ASSERT_TRUE(running.tryAcquire());
+    const int replaced = ::open(QFile::encodeName(folder.dbPath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(replaced, 0);
+
+    answerLogin(true);
+    restoreFrom(backup.path());
+    ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
+
+    EXPECT_TRUE(running.isHeld());
+    forms::SingleInstance second(folder.dbPath());
+    EXPECT_FALSE(second.tryAcquire());
+    EXPECT_EQ(second.refusal(), forms::SingleInstance::Refusal::Running);
+    EXPECT_EQ(::flock(replaced, LOCK_EX | LOCK_NB), 0) << "the lock of the replaced file is given up";
+    ::close(replaced);
 }

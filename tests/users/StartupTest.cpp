@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -26,8 +27,8 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -224,7 +225,7 @@ TEST_F(StartupTest, CancelledLoginEndsTheProgramWithThePlacementUnchanged) {
 
 TEST_F(StartupTest, SecondInstanceIsRefusedAndCreatesNothing) {
     Installation install;
-    forms::SingleInstance running(install.folder.path());
+    forms::SingleInstance running(install.folder.dbPath());
     ASSERT_TRUE(running.tryAcquire());
 
     modMain::Main();
@@ -237,64 +238,89 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndCreatesNothing) {
     EXPECT_TRUE(running.isHeld());
 }
 
-TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsSaidSoAndNotTakenForARunningProgram) {
+TEST_F(StartupTest, OneProgramPerBooksWhicheverFolderLeadsToThemAndNoFileBesideThemCounts) {
+    Installation first;
+    // The lock file of an earlier version: nothing uses it now.
+    const QString oldLockFile = first.folder.file(".quorvex.lock");
+    ASSERT_TRUE(QFile(oldLockFile).open(QIODevice::WriteOnly));
+    answerLogin("许慧敏");
+    modMain::Main();
+    ASSERT_TRUE(mainForm() && mainForm()->isVisible());
+    QWidget* const running = modMain::gMainForm;
+    ASSERT_TRUE(QFile::remove(oldLockFile));
+
+    const QString books = first.folder.dbPath();
     const struct {
         const char* name;
-        bool lockFileLeft;  // by an earlier start, so that only the books find the folder
-        QString before;     // what comes before the folder's message
+        std::function<bool(const QString& link)> link;  // nothing: the first program's own folder
+    } ways[] = {
+        {"the same folder, the old lock file removed", nullptr},
+        {"another folder, its books a symbolic link", [&](const QString& link) { return QFile::link(books, link); }},
+        {"another folder, its books a hard link", [&](const QString& link) {
+             return ::link(QFile::encodeName(books).constData(), QFile::encodeName(link).constData()) == 0;
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        messages.messages.clear();
+        std::optional<Installation> other;
+        if (way.link) {
+            other.emplace();
+            ASSERT_TRUE(QFile::remove(other->folder.dbPath()));
+            ASSERT_TRUE(way.link(other->folder.dbPath()));
+        } else {
+            modMain::SetProgramFolder(first.folder.path());
+        }
+        modMain::Main();
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(QV_APP_TITLE) + "已经运行或未正常退出。"});
+        EXPECT_EQ(modMain::gMainForm, running);
+    }
+}
+
+TEST_F(StartupTest, BooksThatCannotBeLockedAreRefusedInChineseBeforeAnythingIsCreated) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& books)> spoil;
+        const char* text;  // after the books' path
     } cases[] = {
-        {"no lock file can be made", false, QString()},
-        {"the books are opened", true, QStringLiteral("Error in application:Error opening the database. ")},
+        {"missing", [](const QString& books) { QFile::remove(books); },
+         " 不存在（如果它是符号链接，则是它所指向的文件不存在）！"},
+        {"a folder", [](const QString& books) {
+             QFile::remove(books);
+             QDir().mkdir(books);
+         },
+         " 是一个文件夹，不是帐套数据文件！"},
+        {"a symbolic link to itself", [](const QString& books) {
+             QFile::remove(books);
+             QFile::link(books, books);
+         },
+         " 的符号链接层数过多或互相循环，找不到真正的帐套文件！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages.messages.clear();
         Installation install;
-        if (c.lockFileLeft)
-            ASSERT_TRUE(forms::SingleInstance(install.folder.path()).tryAcquire());
-        UnwritableFolder readOnly(install.folder.path());
-        if (!readOnly.held())
-            GTEST_SKIP() << "no folder can be made unwritable here";
-        try {
-            modMain::Main();
-        } catch (const ProgramEnded&) {
-        }
-        ASSERT_FALSE(messages.messages.isEmpty());
-        EXPECT_EQ(messages.messages[0].text,
-                  c.before + "帐套文件所在的文件夹 " + install.folder.path() + " 不能写入，请检查该文件夹的权限！");
-        EXPECT_FALSE(modMain::gLoggedIn);
-        delete modMain::gMainForm;
-        for (const char* name : {"frmSplash", "frmLogin"})
-            delete WindowRegistry::Existing(name);
+        c.spoil(install.folder.dbPath());
+        modMain::Main();
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_EQ(messages.messages[0].text, "帐套文件 " + install.folder.dbPath() + c.text);
+        EXPECT_EQ(messages.messages[0].icon, forms::Icon::Critical);
+        EXPECT_EQ(modMain::gMainForm, nullptr);
+        EXPECT_EQ(WindowRegistry::Existing("frmSplash"), nullptr);
+        EXPECT_TRUE(install.entries().isEmpty());
     }
 }
 
-TEST(SingleInstanceTest, OneLockPerProgramFolderAndTheLockOfADeadProcessIsTakenOver) {
-    TempProgramFolder one;
-    TempProgramFolder two;
-    forms::SingleInstance a(one.path());
-    forms::SingleInstance b(two.path());
-    EXPECT_TRUE(a.tryAcquire());
-    EXPECT_TRUE(b.tryAcquire());  // another installation is no other instance
-    forms::SingleInstance again(one.path() + "/.");
-    EXPECT_FALSE(again.tryAcquire());
-    a.release();
-    EXPECT_TRUE(again.tryAcquire());
-    again.release();
-
-    // A process that took the lock and died without giving it up.
-    const QString path = forms::SingleInstance::lockPathFor(one.path());
-    const pid_t child = fork();
-    if (child == 0) {
-        forms::SingleInstance lock(one.path());
-        _exit(lock.tryAcquire() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(QFile::exists(path));
-    forms::SingleInstance after(one.path());
-    EXPECT_TRUE(after.tryAcquire());
+TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsSaidSoAndNotTakenForARunningProgram) {
+    Installation install;
+    UnwritableFolder readOnly(install.folder.path());
+    if (!readOnly.held())
+        GTEST_SKIP() << "no folder can be made unwritable here";
+    // The lock needs nothing in the folder; the books' journal does.
+    EXPECT_THROW(modMain::Main(), ProgramEnded);
+    EXPECT_EQ(messages.texts(), QStringList{"Error in application:Error opening the database. 帐套文件所在的文件夹 " +
+                                            install.folder.path() + " 不能写入，请检查该文件夹的权限！"});
+    EXPECT_FALSE(modMain::gLoggedIn);
 }
 
 TEST_F(StartupTest, TipSettingDecidesTheTipAndABadValueIsAnErrorAfterTheWindowIsShown) {
@@ -396,7 +422,11 @@ TEST_F(StartupTest, ANameWithALineBreakStaysOnTheOneLineOfItsEntry) {
 
 TEST_F(StartupTest, BooksThatCannotBeOpenedEndTheProgramAfterTheLoginSaysSo) {
     Installation install;
-    QFile::remove(install.folder.dbPath());
+    {
+        QFile books(install.folder.dbPath());
+        ASSERT_TRUE(books.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        books.write("not a database at all");
+    }
     EXPECT_THROW(modMain::Main(), ProgramEnded);
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_TRUE(messages.last().startsWith("Error in application:"));

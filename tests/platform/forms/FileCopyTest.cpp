@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,4 +196,44 @@ TEST_F(FileCopyTest, WrittenContentReplacesTheTargetOnlyWhenWhole) {
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(read("target/new.db"), QByteArray("whole"));
     EXPECT_EQ(QFile::permissions(path("target/new.db")) & 0x0077, 0);
+}
+
+TEST_F(FileCopyTest, AKeptLockHoldsTheNewFileFromBeforeItTakesTheTargetsName) {
+    write("new.db", "new content");
+    write("target.db", "old content", QFile::ReadOwner | QFile::ReadGroup);
+    const auto lockedElsewhere = [](const QString& file) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            ::close(fd);
+        return locked;
+    };
+    bool lockedWhenChecked = false;
+    forms::Replacing replacing;
+    replacing.permissions = QFile::ReadOwner | QFile::WriteOwner;
+    replacing.keepLock = true;
+    forms::CopyResult result = forms::copyFileAtomically(
+        path("new.db"), path("target.db"), {},
+        [&](const QString& temporary) {
+            lockedWhenChecked = lockedElsewhere(temporary);
+            return QString();
+        },
+        replacing);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_TRUE(lockedWhenChecked);
+    ASSERT_TRUE(result.lock.isHeld());
+    EXPECT_EQ(read("target.db"), QByteArray("new content"));
+    EXPECT_EQ(QFile::permissions(path("target.db")) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(lockedElsewhere(path("target.db")));
+    result.lock.reset();
+    EXPECT_FALSE(lockedElsewhere(path("target.db")));
+    EXPECT_EQ(entries(QString()), (QStringList{"new.db", "target.db"}));
+
+    // By default nothing stays locked, and a replaced file keeps its mode.
+    write("target.db", "old content", QFile::ReadOwner | QFile::ReadGroup);
+    forms::CopyResult plain = forms::copyFileAtomically(path("new.db"), path("target.db"));
+    ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
+    EXPECT_FALSE(plain.lock.isHeld());
+    EXPECT_FALSE(lockedElsewhere(path("target.db")));
+    EXPECT_EQ(QFile::permissions(path("target.db")) & 0x7077, QFile::ReadOwner | QFile::ReadGroup);
 }
