@@ -908,6 +908,23 @@ std::pair<int, int> FlexGrid::mergedRows(int row, int col) const {
 
 // ----------------------------------------------------------------------------- drawing
 
+FittedText fitNumber(const QFont& font, const QString& text, int width) {
+    constexpr qreal kLeastPointSize = 5.0;
+    QFont smaller = font;
+    qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
+    for (;;) {
+        const int advance = QFontMetrics(smaller).horizontalAdvance(text);
+        if (advance <= width)
+            return {smaller, text};
+        if (size <= kLeastPointSize)
+            break;
+        size = std::max(kLeastPointSize, std::min(size - 0.5, size * width / advance));
+        smaller.setPointSizeF(size);
+    }
+    // Too narrow for every digit even so: the mark says that something is missing.
+    return {smaller, QFontMetrics(smaller).elidedText(text, Qt::ElideRight, width)};
+}
+
 void FlexGrid::collectRows(int first, int last, int offset, int limit,
                            std::vector<Span>& out) const {
     for (int r = std::max(first, 0); r < last; ++r) {
@@ -958,7 +975,17 @@ void FlexGrid::paintCell(QPainter& p, int row, int col, const QRect& rect, const
         return;
     p.setPen(palette().color(fixed ? QPalette::ButtonText : QPalette::Text));
     const QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin - 1, -1);
-    p.drawText(textRect, textFlags(effectiveAlignment(row, col), text), text);
+    const int flags = textFlags(effectiveAlignment(row, col), text);
+    // A number cut at its cell's edge reads as another number: it is drawn smaller instead.
+    if (looksNumeric(text) && p.fontMetrics().horizontalAdvance(text) > textRect.width()) {
+        const FittedText fitted = fitNumber(p.font(), text, textRect.width());
+        p.save();
+        p.setFont(fitted.font);
+        p.drawText(textRect, flags, fitted.text);
+        p.restore();
+        return;
+    }
+    p.drawText(textRect, flags, text);
 }
 
 void FlexGrid::paintBand(QPainter& p, const QRect& clip, const std::vector<Span>& rowSpans,

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -584,4 +585,86 @@ TEST_F(FlexGridTest, LongTextsStayInsideTheirCell) {
                     << "alignment " << alignment << ", column " << c;
         }
     }
+}
+
+namespace {
+
+// A paint device that keeps the texts drawn on it, with their fonts.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Drawn {
+        QString text;
+        QFont font;
+    };
+    QList<Drawn> drawn;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 2000;
+        case PdmHeight: return 2000;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return 1 * devicePixelRatioFScale();
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            owner_->drawn.append({item.text(), item.font()});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* owner_;
+    };
+    mutable Engine engine_{this};
+};
+
+}  // namespace
+
+// An amount wider than its cell is drawn whole in a smaller type, never cut to other digits;
+// in a cell too narrow for any type it carries a mark that something is missing.
+TEST_F(FlexGridTest, AmountsWiderThanTheirCellAreDrawnWholeInASmallerType) {
+    grid->setCols(3);
+    grid->setRows(2);
+    grid->setColWidth(0, 900);
+    grid->setColWidth(1, 1800);
+    grid->setColWidth(2, 600);
+    const QString amount = QStringLiteral("-911111111111111.11");
+    const QString fits = QStringLiteral("12.50");
+    grid->setTextMatrix(1, 0, fits);
+    grid->setTextMatrix(1, 1, amount);
+    grid->setTextMatrix(1, 2, amount);
+    QCoreApplication::processEvents();
+    TextRecorder recorder;
+    grid->viewport()->render(&recorder);
+    const auto drawnAs = [&](const QString& prefix) {
+        for (const TextRecorder::Drawn& d : recorder.drawn)
+            if (d.text.startsWith(prefix))
+                return d;
+        return TextRecorder::Drawn{};
+    };
+    const int room1 = grid->cellRectAt(1, 1).width() - 7;
+    const TextRecorder::Drawn whole = drawnAs(amount);
+    EXPECT_EQ(whole.text, amount);
+    EXPECT_LE(QFontMetrics(whole.font).horizontalAdvance(whole.text), room1);
+    EXPECT_LT(whole.font.pointSizeF(), grid->font().pointSizeF());
+    EXPECT_EQ(drawnAs(fits).font.pointSizeF(), grid->font().pointSizeF());
+    bool marked = false;
+    for (const TextRecorder::Drawn& d : recorder.drawn)
+        marked = marked || (d.text.endsWith(QChar(0x2026)) && amount.startsWith(d.text.chopped(1)));
+    EXPECT_TRUE(marked) << "the cell too narrow for the amount shows no mark";
 }
