@@ -18,7 +18,7 @@ enum class CopyStatus { Copied, Cancelled, Failed };
 
 struct CopyResult {
     CopyStatus status = CopyStatus::Failed;
-    QString error;  // English description of a failure, with the system's cause
+    QString error;  // what failed, in Chinese, with the system's cause
     bool ok() const { return status == CopyStatus::Copied; }
 };
 
