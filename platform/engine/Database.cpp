@@ -60,7 +60,7 @@ QString constraintCause(int extended, const QString& message) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
         return names.isEmpty() ? QStringLiteral("数据重复") : QStringLiteral("数据重复，%1中已有相同的值").arg(names);
-    case SQLITE_CONSTRAINT_ROWID: return QStringLiteral("数据重复：记录编号已存在");
+    case SQLITE_CONSTRAINT_ROWID: return QStringLiteral("数据重复，记录编号已存在");
     case SQLITE_CONSTRAINT_NOTNULL:
         return names.isEmpty() ? QStringLiteral("必填的数据为空") : QStringLiteral("%1不能为空").arg(names);
     case SQLITE_CONSTRAINT_CHECK:
