@@ -16,7 +16,7 @@ const char* const kSource = "OpeningBalances";
 void requireFirstPeriod(int firstPeriod) {
     if (!IsFirstPeriod(firstPeriod))
         throw NumberedError(engine_error::Overflow, QString::fromLatin1(kSource),
-                            QStringLiteral("The first period %1 is not between 1 and 12.").arg(firstPeriod));
+                            QStringLiteral("起始期间 %1 不在 1 到 12 之间。").arg(firstPeriod));
 }
 
 // The columns of the six figures, in the order of Figure.

@@ -17,7 +17,7 @@ PeriodFigures& PeriodFigures::operator+=(const PeriodFigures& o) {
 QStringList PeriodColumns(int period) {
     if (!IsPeriod(period))
         throw NumberedError(engine_error::Overflow, QStringLiteral("PeriodColumns"),
-                            QStringLiteral("Period %1 is not between 0 and 12.").arg(period));
+                            QStringLiteral("期间 %1 不在 0 到 12 之间。").arg(period));
     QStringList names;
     for (const char* suffix : {kJffs, kDffs, kJflj, kDflj, kJfye, kDfye})
         names << PeriodColumn(period, QString::fromLatin1(suffix));

@@ -19,7 +19,7 @@ constexpr QFileDevice::Permissions kBooksPermissions = QFileDevice::ReadOwner | 
 QString FolderError(const QString& folder) {
     // A relative path would depend on the working folder of the process.
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
-        return QStringLiteral("Cannot find the folder \"%1\".").arg(folder);
+        return QStringLiteral("找不到文件夹“%1”。").arg(folder);
     return QString();
 }
 
@@ -65,16 +65,16 @@ forms::CopyCheck ledgerCheck(const QString& databasePassword) {
         const engine::FileCheck check = CheckLedgerFile(path, databasePassword);
         if (check.ok())
             return QString();
-        return check.detail.isEmpty() ? QStringLiteral("It is not a ledger database.") : check.detail;
+        return check.detail.isEmpty() ? QStringLiteral("该文件不是帐套数据库。") : check.detail;
     };
 }
 
 // Why `source` cannot be copied to `target`, or the answer Declined; nothing when it may go on.
 std::optional<Result> refusal(const QString& source, const QString& target, const AskReplace& askReplace) {
     if (!QFileInfo(source).isFile())
-        return Result{Status::Failed, QStringLiteral("Cannot find the file \"%1\".").arg(source)};
+        return Result{Status::Failed, QStringLiteral("找不到文件“%1”。").arg(source)};
     if (forms::sameFile(source, target))
-        return Result{Status::Failed, QStringLiteral("The source and the target are the same file.")};
+        return Result{Status::Failed, QStringLiteral("源文件和目标文件是同一个文件。")};
     if (QFileInfo::exists(target) && !(askReplace && askReplace()))
         return Result{Status::Declined, QString()};
     return std::nullopt;
@@ -117,7 +117,7 @@ Result Backup(const QString& books, const QString& target, const QString& databa
     const bool held = open.isOpen() && forms::sameFile(open.name(), books);
     // Known before the question, so that nobody answers it in vain.
     if (held && open.inTransaction())
-        return {Status::Failed, QStringLiteral("The books are being changed; make the backup once the change is over.")};
+        return {Status::Failed, QStringLiteral("帐套数据正在修改，请在修改完成后再备份。")};
     if (const std::optional<Result> refused = refusal(books, target, askReplace))
         return *refused;
     const forms::CopyCheck check = ledgerCheck(databasePassword);

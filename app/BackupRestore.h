@@ -30,7 +30,7 @@ bool IsInUse(const QString& path, const QString& databasePassword);
 enum class Status { Copied, Declined, Cancelled, Failed };
 struct Result {
     Status status = Status::Failed;
-    QString error;  // English description of a failure
+    QString error;  // what failed, told in Chinese
 };
 
 // Asked before an existing target is replaced; false keeps it.

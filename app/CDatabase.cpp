@@ -35,6 +35,6 @@ void CDatabase::dbOpen() {
         // One number for every cause; the engine's text says which (a damaged or foreign file,
         // the wrong password, books held by another program).
         throw NumberedError(kOpenError, QStringLiteral("CDatabase::dbOpen"),
-                            QStringLiteral("Error opening the database. ") + e.description());
+                            QStringLiteral("打开数据库出错。") + e.description());
     }
 }

@@ -22,7 +22,7 @@ public:
     void setDbName(const QString& path);
     QString dbName() const { return dbName_; }
     // Opens dbName exclusively with the database password. Any failure raises kOpenError
-    // ("CDatabase::dbOpen", "Error opening the database. " and the engine's description of the
+    // ("CDatabase::dbOpen", "打开数据库出错。" and the engine's description of the
     // cause); db keeps its previous value.
     void dbOpen();
 

@@ -65,6 +65,6 @@ void CError::ErrorLog(const QString& sMessage, int lErrLogType, std::exception_p
     } catch (const std::exception& e) {
         ErrorLog(sMessage, lErrLogType, e);
     } catch (...) {
-        ErrorLog(sMessage, lErrLogType, 0, QStringLiteral("Unknown error"), QString());
+        ErrorLog(sMessage, lErrLogType, 0, QStringLiteral("未知错误"), QString());
     }
 }

@@ -98,17 +98,17 @@ CWindow::~CWindow() = default;
 void CWindow::EditCopy() {
     const QString source = QStringLiteral("CWindow::EditCopy");
     if (!clipboard_->clear())
-        throw NumberedError(kClearError, source, QStringLiteral("Could not clear Clipboard."));
+        throw NumberedError(kClearError, source, QStringLiteral("不能清空剪贴板。"));
     const std::optional<QString> text = selectedText(focusedControl());
     if (!text || !clipboard_->setText(*text))
         throw NumberedError(kCopyError, source,
-                            QStringLiteral("Could not set text from active control to Clipboard."));
+                            QStringLiteral("不能把当前控件中的文本放到剪贴板上。"));
 }
 
 void CWindow::EditCut() {
     const QString source = QStringLiteral("CWindow::EditCut");
     if (!clipboard_->clear())
-        throw NumberedError(kClearError, source, QStringLiteral("Could not clear Clipboard."));
+        throw NumberedError(kClearError, source, QStringLiteral("不能清空剪贴板。"));
     QWidget* control = focusedControl();
     const std::optional<QString> text = selectedText(control);
     // Both steps are attempted even when the first fails.
@@ -116,12 +116,12 @@ void CWindow::EditCut() {
     const bool removed = text && replaceSelection(control, QString());
     if (!copied || !removed)
         throw NumberedError(kCopyError, source,
-                            QStringLiteral("Could not set text from active control to Clipboard."));
+                            QStringLiteral("不能把当前控件中的文本放到剪贴板上。"));
 }
 
 void CWindow::EditPaste() {
     QString text;
     if (!clipboard_->text(text) || !replaceSelection(focusedControl(), text))
         throw NumberedError(kPasteError, QStringLiteral("CWindow::EditPaste"),
-                            QStringLiteral("Could not set text from Clipboard to active control."));
+                            QStringLiteral("不能把剪贴板上的文本放到当前控件中。"));
 }

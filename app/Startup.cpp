@@ -15,6 +15,7 @@
 #include <QDir>
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace modMain {
 
@@ -33,7 +34,7 @@ QWidget* requiredWindow(const char* name) {
     QWidget* window = WindowRegistry::Get(QString::fromLatin1(name));
     if (!window)
         throw NumberedError(kMissingWindowError, QStringLiteral("modMain::Main"),
-                            QStringLiteral("The window %1 is missing from this build.").arg(QLatin1String(name)));
+                            QStringLiteral("本程序缺少窗口“%1”。").arg(QLatin1String(name)));
     return window;
 }
 
@@ -43,24 +44,22 @@ int tipSettingValue() {
     bool ok = false;
     const int value = frmTip::StartupSetting().trimmed().toInt(&ok);
     if (!ok)
-        throw NumberedError(engine_error::TypeMismatch, QStringLiteral("modMain::Main"), QStringLiteral("Type mismatch"));
+        throw NumberedError(engine_error::TypeMismatch, QStringLiteral("modMain::Main"), QStringLiteral("类型不匹配。"));
     return value;
 }
 
-// What the message says of a failure: the description of our own errors, what() of any other,
-// and a plain word when nothing better is known.
+// What the message says of a failure: the description of our own errors; any other failure's
+// text is not written for users (nor in their language), so it goes to the event log only.
 QString failureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const NumberedError& e) {
         return e.description();
-    } catch (const std::exception& e) {
-        const QString what = QString::fromUtf8(e.what());
-        if (!what.isEmpty())
-            return what;
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不足。");
     } catch (...) {
     }
-    return QStringLiteral("Unknown error");
+    return QStringLiteral("程序内部出错，原因已记入事件日志。");
 }
 
 QString refusalText(const forms::SingleInstance& lock) {

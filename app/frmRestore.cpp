@@ -33,7 +33,7 @@ void frmRestore::Start() {
     const QString source = *chosen;
     const QString target = modMain::gDbName;
     if (!QFileInfo(source).isFile()) {
-        reportError(QStringLiteral("Cannot find the file \"%1\".").arg(source));
+        reportError(QStringLiteral("找不到文件“%1”。").arg(source));
         return;
     }
     // The folder offered first is the program's own, where the books themselves lie.
@@ -59,7 +59,7 @@ void frmRestore::Start() {
     modMain::ReleaseDatabase();
     // A connection still open would go on writing into the replaced file.
     if (BackupRestore::IsInUse(target, password)) {
-        reportError(QStringLiteral("The ledger database is still in use."));
+        reportError(QStringLiteral("帐套数据库仍在使用中，不能恢复。"));
         return;
     }
     const auto copy = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {

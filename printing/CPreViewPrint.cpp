@@ -49,7 +49,7 @@ void CPreViewPrint::FontObject::setBold(bool on) { target_->setFontBold(on); }
 preview::Surface& CPreViewPrint::target() const {
     if (!target_)
         throw NumberedError(preview::preview_error::ObjectNotSet, QStringLiteral("CPreViewPrint"),
-                            QStringLiteral("Object variable not set"));
+                            QStringLiteral("对象变量没有设置。"));
     return *target_;
 }
 
@@ -66,7 +66,7 @@ void CPreViewPrint::PrintStartDoc(preview::SystemPrinter* objPrn, double zmratio
 void CPreViewPrint::InitPrn(preview::Surface* objPrn) {
     if (!objPrn)
         throw NumberedError(preview::preview_error::ObjectNotSet, QStringLiteral("CPreViewPrint::PrintStartDoc"),
-                            QStringLiteral("Object variable not set"));
+                            QStringLiteral("对象变量没有设置。"));
     target_ = objPrn;
     cellGap_ = 10;
     if (objPrn->isPrinter()) {

@@ -1,5 +1,6 @@
 #include "users/CPersons.h"
 
+#include <new>
 #include <optional>
 
 namespace {
@@ -20,9 +21,9 @@ CPersons::CPersons(engine::Database db, const QString& statement) {
     }
     try {
         person_ = std::make_unique<CPerson>();
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) {
         throw NumberedError(CPerson::kCreateError, QStringLiteral("CPerson::initialize"),
-                            QString::fromLocal8Bit(e.what()));
+                            QStringLiteral("内存不足，用户记录不能创建。"));
     }
 }
 

@@ -48,10 +48,75 @@ qint64 numberForSqlite(int extended) {
     }
 }
 
+// The names SQLite puts after "constraint failed: " (table.column, a CHECK's name), quoted.
+QString constraintNames(const QString& message) {
+    const qsizetype at = message.indexOf(QLatin1String("failed: "));
+    return at < 0 ? QString() : QStringLiteral("“%1”").arg(message.mid(at + 8).trimmed());
+}
+
+QString constraintCause(int extended, const QString& message) {
+    const QString names = constraintNames(message);
+    switch (extended) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        return names.isEmpty() ? QStringLiteral("数据重复") : QStringLiteral("数据重复，%1中已有相同的值").arg(names);
+    case SQLITE_CONSTRAINT_ROWID: return QStringLiteral("数据重复，记录编号已存在");
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return names.isEmpty() ? QStringLiteral("必填的数据为空") : QStringLiteral("%1不能为空").arg(names);
+    case SQLITE_CONSTRAINT_CHECK:
+        return names.isEmpty() ? QStringLiteral("数据不符合检查条件")
+                               : QStringLiteral("数据不符合检查条件%1").arg(names);
+    case SQLITE_CONSTRAINT_FOREIGNKEY: return QStringLiteral("数据与其他表中的数据不一致（外键约束）");
+    // A trigger's own refusal: its text is the file's, told as it stands.
+    case SQLITE_CONSTRAINT_TRIGGER: return QStringLiteral("数据被拒绝：“%1”").arg(message);
+    default: return QStringLiteral("数据不符合约束条件");
+    }
+}
+
+// What an error SQLite reports without a code of its own means: a table or column the books
+// lack (a file edited outside the program), else SQLite's text as it stands.
+QString errorCause(int code, const QString& message) {
+    static const QRegularExpression noTable(QStringLiteral("^no such table: (.+)$"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (.+)$"));
+    static const QRegularExpression noNamedColumn(QStringLiteral("^table (\\S+) has no column named (.+)$"));
+    if (const auto m = noTable.match(message); m.hasMatch())
+        return QStringLiteral("数据表“%1”不存在").arg(m.captured(1));
+    if (const auto m = noColumn.match(message); m.hasMatch())
+        return QStringLiteral("字段“%1”不存在").arg(m.captured(1));
+    if (const auto m = noNamedColumn.match(message); m.hasMatch())
+        return QStringLiteral("数据表“%1”中没有字段“%2”").arg(m.captured(1), m.captured(2));
+    return QStringLiteral("数据库引擎错误 %1（%2）").arg(code).arg(message);
+}
+
+// SQLite's result `code` (extended) in the users' words; SQLite's own `message` only where no
+// word of ours says more.
+QString sqliteCause(int code, const QString& message) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("文件正被其他程序使用");
+    case SQLITE_FULL: return QStringLiteral("磁盘空间已满");
+    case SQLITE_CORRUPT: return QStringLiteral("文件已损坏");
+    case SQLITE_NOTADB: return QStringLiteral("文件不是数据库");
+    case SQLITE_READONLY: return QStringLiteral("文件只能读取，不能写入");
+    case SQLITE_CANTOPEN: return QStringLiteral("文件不能打开");
+    case SQLITE_PERM: return QStringLiteral("没有访问权限");
+    case SQLITE_NOMEM: return QStringLiteral("内存不足");
+    case SQLITE_IOERR:
+        return code == SQLITE_IOERR_NOMEM ? QStringLiteral("内存不足") : QStringLiteral("磁盘读写错误");
+    case SQLITE_TOOBIG: return QStringLiteral("数据太大");
+    case SQLITE_MISMATCH: return QStringLiteral("数据类型不符");
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT: return QStringLiteral("操作被中止");
+    case SQLITE_CONSTRAINT: return constraintCause(code, message);
+    case SQLITE_ERROR: return errorCause(code, message);
+    default: return QStringLiteral("数据库引擎错误 %1（%2）").arg(code).arg(message);
+    }
+}
+
 }  // namespace
 
-// Raises the error SQLite reported for `rc`, with SQLite's own message after ours; a journal that
-// could not be made beside the file is told as the folder it could not be made in.
+// Raises the error SQLite reported for `rc`, its cause after our `what`; a journal that could not
+// be made beside the file is told as the folder it could not be made in.
 [[noreturn]] void failSql(sqlite3* db, int rc, const char* source, const QString& what) {
     int code = db ? sqlite3_extended_errcode(db) : rc;
     if ((code & 0xff) != (rc & 0xff))
@@ -65,7 +130,7 @@ qint64 numberForSqlite(int extended) {
         }
     }
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    fail(numberForSqlite(code), source, what + QStringLiteral(": ") + message);
+    fail(numberForSqlite(code), source, what + QStringLiteral("：") + sqliteCause(code, message));
 }
 
 void exec(sqlite3* db, const char* sql, const char* source, const QString& what) {
@@ -111,7 +176,7 @@ int authorize(void* data, int action, const char* a1, const char*, const char* d
 
 DatabaseImpl& liveDatabase(const std::shared_ptr<DatabaseImpl>& d, const char* source) {
     if (!d || d->closed)
-        fail(engine_error::ObjectClosed, source, QStringLiteral("Object invalid or no longer set: the database is closed."));
+        fail(engine_error::ObjectClosed, source, QStringLiteral("对象无效或不再可用：数据库已关闭。"));
     return *d;
 }
 
@@ -119,7 +184,7 @@ void bindParams(DatabaseImpl& d, sqlite3_stmt* st, const QVariantList& params, c
     const int wanted = sqlite3_bind_parameter_count(st);
     if (wanted != params.size())
         fail(engine_error::SqlError, source,
-             QStringLiteral("The statement takes %1 values; %2 were given.").arg(wanted).arg(params.size()));
+             QStringLiteral("语句需要 %1 个参数值，给出的是 %2 个。").arg(wanted).arg(params.size()));
     for (int i = 0; i < params.size(); ++i)
         bindStorage(d.db, st, i + 1, paramStorage(params[i], source), source);
 }
@@ -140,11 +205,11 @@ Lease DatabaseImpl::prepare(const QString& sql, const char* source) {
     const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s->st, &tail);
     sqlite3_set_authorizer(db, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        failSql(db, rc, source, QStringLiteral("The statement cannot be prepared"));
+        failSql(db, rc, source, QStringLiteral("语句不能解析"));
     if (!s->st)
-        fail(engine_error::SqlError, source, QStringLiteral("The statement is empty."));
+        fail(engine_error::SqlError, source, QStringLiteral("语句是空的。"));
     if (tail && !sqltext::onlyTrailing(QString::fromUtf8(tail), 0))
-        fail(engine_error::SqlError, source, QStringLiteral("Only one statement can run at a time."));
+        fail(engine_error::SqlError, source, QStringLiteral("一次只能执行一条语句。"));
     s->writes = a.writes;
     s->other = a.other;
     s->inUse = true;
@@ -173,7 +238,7 @@ void DatabaseImpl::loadTable(TableInfo& info, const QString& name, const char* s
         if (rc == SQLITE_DONE)
             return;
         if (rc != SQLITE_ROW)
-            failed(rc, source, QStringLiteral("The table list cannot be read"));
+            failed(rc, source, QStringLiteral("数据表的列表不能读取"));
         info.name = columnValue(l.st(), 0).toString();
         createSql = columnValue(l.st(), 1).toString();
     }
@@ -201,7 +266,7 @@ void DatabaseImpl::loadTable(TableInfo& info, const QString& name, const char* s
                 pk.emplace_back(ordinal, index);
         }
         if (rc != SQLITE_DONE)
-            failed(rc, source, QStringLiteral("The columns of '%1' cannot be read").arg(name));
+            failed(rc, source, QStringLiteral("数据表“%1”的字段不能读取").arg(name));
     }
     std::sort(pk.begin(), pk.end());
     if (info.withoutRowid) {
@@ -219,7 +284,7 @@ void DatabaseImpl::loadTable(TableInfo& info, const QString& name, const char* s
         bindStorage(db, l.st(), 1, info.name, source);
         const int rc = sqlite3_step(l.st());
         if (rc != SQLITE_ROW)
-            failed(rc, source, QStringLiteral("The table list cannot be read"));
+            failed(rc, source, QStringLiteral("数据表的列表不能读取"));
         info.rereadAfterWrite = sqlite3_column_int64(l.st(), 0) != 0;
     }
     if (info.idColumns.empty())
@@ -316,7 +381,7 @@ int Database::execute(const QString& sql, const QVariantList& params) {
     for (const QString& w : writes)
         d.bumpTable(w);
     if (rc != SQLITE_DONE)
-        d.failed(rc, src, QStringLiteral("The statement cannot run"));
+        d.failed(rc, src, QStringLiteral("语句不能执行"));
     const bool nowInTrans = !sqlite3_get_autocommit(d.db);
     if (!d.inTrans && nowInTrans)
         d.beganTrans();
@@ -332,8 +397,8 @@ void Database::beginTrans() {
     static const char* const src = "Database::beginTrans";
     DatabaseImpl& d = liveDatabase(impl_, src);
     if (d.inTrans || !sqlite3_get_autocommit(d.db))
-        fail(engine_error::TransactionError, src, QStringLiteral("A transaction is already running; they do not nest."));
-    exec(d.db, "BEGIN", src, QStringLiteral("The transaction cannot begin"));
+        fail(engine_error::TransactionError, src, QStringLiteral("已有事务在进行，事务不能嵌套。"));
+    exec(d.db, "BEGIN", src, QStringLiteral("事务不能开始"));
     d.beganTrans();
 }
 
@@ -343,16 +408,16 @@ void Database::commitTrans() {
     if (d.transLost) {
         d.inTrans = d.transLost = false;
         d.settleFile();
-        fail(engine_error::TransactionError, src, QStringLiteral("The transaction was rolled back after an error."));
+        fail(engine_error::TransactionError, src, QStringLiteral("事务因出错已被回滚。"));
     }
     if (!d.inTrans || sqlite3_get_autocommit(d.db)) {
         d.inTrans = false;
-        fail(engine_error::TransactionError, src, QStringLiteral("Commit without a transaction."));
+        fail(engine_error::TransactionError, src, QStringLiteral("没有进行中的事务，不能提交。"));
     }
     beforeCommit(src);
     const int rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        d.failed(rc, src, QStringLiteral("The transaction cannot be committed"));
+        d.failed(rc, src, QStringLiteral("事务不能提交"));
     d.inTrans = false;
 }
 
@@ -360,14 +425,14 @@ void Database::rollback() {
     static const char* const src = "Database::rollback";
     DatabaseImpl& d = liveDatabase(impl_, src);
     if (!d.inTrans)
-        fail(engine_error::TransactionError, src, QStringLiteral("Rollback without a transaction."));
+        fail(engine_error::TransactionError, src, QStringLiteral("没有进行中的事务，不能回滚。"));
     if (d.transLost) {  // SQLite rolled back already: the outcome is the one asked for
         d.inTrans = d.transLost = false;
         d.settleFile();
         return;
     }
     if (!sqlite3_get_autocommit(d.db))
-        exec(d.db, "ROLLBACK", src, QStringLiteral("The transaction cannot be rolled back"));
+        exec(d.db, "ROLLBACK", src, QStringLiteral("事务不能回滚"));
     d.inTrans = false;
     d.transUndone();  // every record set reads its rows again
 }
@@ -399,7 +464,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (done_)
-        fail(engine_error::TransactionError, "Transaction::commit", QStringLiteral("The transaction was already committed."));
+        fail(engine_error::TransactionError, "Transaction::commit", QStringLiteral("事务已经提交。"));
     db_.commitTrans();
     done_ = true;
 }

@@ -210,8 +210,7 @@ struct DatabaseImpl {
     void requireWritable(const char* source) const {
         if (transLost)
             fail(engine_error::TransactionError, source,
-                 QStringLiteral("The transaction was rolled back after an error; nothing more is written until "
-                                "it is rolled back."));
+                 QStringLiteral("事务因出错已被回滚；在回滚之前不再写入任何数据。"));
     }
     void bumpTable(const QString& name) {
         const auto it = tables.constFind(fold(name));

@@ -12,7 +12,7 @@ constexpr uint64_t kMaxMagnitude = uint64_t(std::numeric_limits<int64_t>::max())
 constexpr uint64_t kMinMagnitude = kMaxMagnitude + 1;                              // negative side
 
 [[noreturn]] void raiseOverflow(const char* source) {
-    throw NumberedError(engine_error::Overflow, QString::fromLatin1(source), QStringLiteral("Overflow"));
+    throw NumberedError(engine_error::Overflow, QString::fromLatin1(source), QStringLiteral("溢出"));
 }
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }

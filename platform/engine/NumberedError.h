@@ -3,8 +3,9 @@
 #include <exception>
 #include <string>
 
-// A failure with a number, a source ("Class::Member") and an English description.
-// Every layer raises this one type so callers can pass it on unchanged or report it.
+// A failure with a number, a source ("Class::Member") and a Chinese description, which windows
+// show the user as it stands; only names from outside (paths, fields, stored values) appear in it
+// as they are. Every layer raises this one type so callers can pass it on unchanged or report it.
 class NumberedError : public std::exception {
 public:
     NumberedError(qint64 number, QString source, QString description)

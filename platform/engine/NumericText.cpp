@@ -202,7 +202,7 @@ Money moneyValue(const QString& text) {
     if (!number.plainDecimal.isEmpty()) {
         if (const auto money = Money::fromDecimalText(number.plainDecimal))
             return *money;
-        throw NumberedError(engine_error::Overflow, QStringLiteral("moneyValue"), QStringLiteral("Overflow"));
+        throw NumberedError(engine_error::Overflow, QStringLiteral("moneyValue"), QStringLiteral("溢出"));
     }
     if (number.value == 0)
         return Money();

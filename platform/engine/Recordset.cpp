@@ -12,7 +12,7 @@ namespace {
 
 RecordsetImpl& liveSet(const std::shared_ptr<RecordsetImpl>& r, const char* source) {
     if (!r || r->closed)
-        fail(engine_error::ObjectClosed, source, QStringLiteral("Object invalid or no longer set: the record set is closed."));
+        fail(engine_error::ObjectClosed, source, QStringLiteral("对象无效或不再可用：记录集已关闭。"));
     return *r;
 }
 
@@ -70,12 +70,12 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
     Lease l = d.prepare(runSql, src);
     sqlite3_stmt* st = l.st();
     if (!sqlite3_stmt_readonly(st))
-        fail(engine_error::SqlError, src, QStringLiteral("A record set needs a query; use execute for changes."));
+        fail(engine_error::SqlError, src, QStringLiteral("记录集只能由查询语句打开；修改数据的语句应直接执行。"));
     bindParams(d, st, params, src);
     const int total = sqlite3_column_count(st);
     const int hidden = t ? int(t->idExprs.size()) : 0;
     if (total <= hidden)
-        fail(engine_error::SqlError, src, QStringLiteral("The statement returns no fields."));
+        fail(engine_error::SqlError, src, QStringLiteral("语句没有返回任何字段。"));
     rs->stride = total;
     for (int i = 0; i < total - hidden; ++i) {
         Field f;
@@ -107,7 +107,7 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
         ++row;
     }
     if (rc != SQLITE_DONE)
-        d.failed(rc, src, QStringLiteral("The statement cannot run"));
+        d.failed(rc, src, QStringLiteral("语句不能执行"));
 
     const size_t n = rs->cells.size() / size_t(total);
     rs->syncStamp = t ? d.stamp(*t) : 0;
@@ -174,7 +174,7 @@ void Recordset::moveNext() {
     static const char* const src = "Recordset::moveNext";
     RecordsetImpl& r = liveSet(impl_, src);
     if (r.pos == kEof)
-        fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record."));
+        fail(engine_error::NoCurrentRecord, src, QStringLiteral("没有当前记录。"));
     r.cancelPending();
     r.seekForward(r.pos == kBof ? 0 : r.pos + 1, src);
 }
@@ -183,7 +183,7 @@ void Recordset::movePrevious() {
     static const char* const src = "Recordset::movePrevious";
     RecordsetImpl& r = liveSet(impl_, src);
     if (r.pos == kBof)
-        fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record."));
+        fail(engine_error::NoCurrentRecord, src, QStringLiteral("没有当前记录。"));
     r.cancelPending();
     r.seekBackward(r.pos == kEof ? r.rows() - 1 : r.pos - 1, src);
 }
@@ -243,7 +243,7 @@ void Recordset::setBookmark(Bookmark mark) {
     static const char* const src = "Recordset::setBookmark";
     RecordsetImpl& r = liveSet(impl_, src);
     if (mark < 0 || mark >= r.rows())
-        fail(engine_error::NoCurrentRecord, src, QStringLiteral("Not a valid bookmark."));
+        fail(engine_error::NoCurrentRecord, src, QStringLiteral("书签无效。"));
     r.cancelPending();
     r.pos = mark;
 }
@@ -252,7 +252,7 @@ Bookmark Recordset::lastModified() const {
     static const char* const src = "Recordset::lastModified";
     const RecordsetImpl& r = liveSet(impl_, src);
     if (r.lastModified < 0)
-        fail(engine_error::NoCurrentRecord, src, QStringLiteral("No record was written through this record set."));
+        fail(engine_error::NoCurrentRecord, src, QStringLiteral("此记录集还没有写入过记录。"));
     return r.lastModified;
 }
 
@@ -277,7 +277,7 @@ void Recordset::update() {
     static const char* const src = "Recordset::update";
     RecordsetImpl& r = liveSet(impl_, src);
     if (r.pending == Pending::None)
-        fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("没有正在添加或编辑的记录，不能更新或取消更新。"));
     DatabaseImpl& d = *r.db;
     d.requireWritable(src);
     TableInfo& t = *r.table;
@@ -296,7 +296,7 @@ void Recordset::update() {
 
     if (r.pending == Pending::Edit) {
         if (r.pos < 0 || r.gone[size_t(r.pos)])
-            fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record."));
+            fail(engine_error::NoCurrentRecord, src, QStringLiteral("没有当前记录。"));
         if (columns.isEmpty()) {
             r.cancelPending();
             r.lastModified = r.pos;
@@ -315,14 +315,14 @@ void Recordset::update() {
             r.readAt[size_t(r.pos)] = d.stamp(t);
             if (r.gone[size_t(r.pos)]) {
                 r.cancelPending();
-                fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record: the record was deleted."));
+                fail(engine_error::NoCurrentRecord, src, QStringLiteral("没有当前记录：该记录已被删除。"));
             }
             for (const auto& [f, before] : seen) {
                 if (!sameStored(r.cellValue(r.pos, f), before)) {
                     r.cancelPending();
                     fail(engine_error::WriteConflict, src,
-                         QStringLiteral("The record was not written: field '%1' was changed elsewhere after Edit. "
-                                        "Edit the record again.")
+                         QStringLiteral("记录没有写入：开始编辑以后，字段“%1”已在别处被修改。"
+                                        "请重新编辑该记录。")
                              .arg(r.fields[size_t(f)].name));
                 }
             }
@@ -344,14 +344,14 @@ void Recordset::update() {
             beforeWrite(src);
             const int rc = sqlite3_step(l.st());
             if (rc != SQLITE_DONE)
-                d.failed(rc, src, QStringLiteral("The record cannot be written"));
+                d.failed(rc, src, QStringLiteral("记录不能写入"));
             changed = sqlite3_changes(d.db);
         }
         if (changed == 0) {
             r.gone[size_t(r.pos)] = 1;
             --r.live;
             r.cancelPending();
-            fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record: the record was deleted."));
+            fail(engine_error::NoCurrentRecord, src, QStringLiteral("没有当前记录：该记录已被删除。"));
         }
         r.ownChange();
         // A changed key moves the row's identity with it, and other sets follow it there.
@@ -401,7 +401,7 @@ void Recordset::update() {
         beforeWrite(src);
         const int rc = sqlite3_step(l.st());
         if (rc != SQLITE_DONE)
-            d.failed(rc, src, QStringLiteral("The record cannot be added"));
+            d.failed(rc, src, QStringLiteral("记录不能添加"));
     }
     // The row is written: from here on nothing may write it a second time.
     r.ownChange();
@@ -429,7 +429,7 @@ void Recordset::cancelUpdate() {
     static const char* const src = "Recordset::cancelUpdate";
     RecordsetImpl& r = liveSet(impl_, src);
     if (r.pending == Pending::None)
-        fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("没有正在添加或编辑的记录，不能更新或取消更新。"));
     r.cancelPending();
 }
 
@@ -452,13 +452,13 @@ void Recordset::remove() {
         beforeWrite(src);
         const int rc = sqlite3_step(l.st());
         if (rc != SQLITE_DONE)
-            d.failed(rc, src, QStringLiteral("The record cannot be deleted"));
+            d.failed(rc, src, QStringLiteral("记录不能删除"));
         changed = sqlite3_changes(d.db);
     }
     r.gone[size_t(r.pos)] = 1;
     --r.live;
     if (changed == 0)
-        fail(engine_error::NoCurrentRecord, src, QStringLiteral("No current record: the record was deleted."));
+        fail(engine_error::NoCurrentRecord, src, QStringLiteral("没有当前记录：该记录已被删除。"));
     r.ownChange();
     r.readAt[size_t(r.pos)] = d.stamp(*r.table);
 }
@@ -488,7 +488,7 @@ QVariant Recordset::value(int index) const {
     static const char* const src = "Recordset::value";
     RecordsetImpl& r = liveSet(impl_, src);
     if (index < 0 || index >= int(r.fields.size()))
-        fail(engine_error::ItemNotFound, src, QStringLiteral("Item not found in this collection: field %1.").arg(index));
+        fail(engine_error::ItemNotFound, src, QStringLiteral("集合中没有序号为 %1 的字段。").arg(index));
     const Field& f = r.fields[size_t(index)];
     return fromStorage(storedValue(r, index, src), f.kind, f.name, src);
 }
@@ -520,10 +520,10 @@ void Recordset::setValue(const QString& field, const QVariant& value) {
     RecordsetImpl& r = liveSet(impl_, src);
     const int c = r.column(field, src);
     if (r.pending == Pending::None)
-        fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        fail(engine_error::UpdateWithoutEdit, src, QStringLiteral("没有正在添加或编辑的记录，不能更新或取消更新。"));
     const int tc = r.fields[size_t(c)].tableColumn;
     if (tc < 0)
-        fail(engine_error::NotUpdatable, src, QStringLiteral("Field '%1' cannot be updated.").arg(field));
+        fail(engine_error::NotUpdatable, src, QStringLiteral("字段“%1”不能更新。").arg(field));
     QVariant stored = toStorage(value, r.table->columns[size_t(tc)].kind, src, r.fields[size_t(c)].name);
     auto& slot = r.changes[size_t(tc)];
     if (!slot)

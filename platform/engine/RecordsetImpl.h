@@ -315,7 +315,7 @@ struct RecordsetImpl {
             return *exact;
         const auto it = byName.constFind(fold(name));
         if (it == byName.constEnd())
-            fail(engine_error::ItemNotFound, source, QStringLiteral("Item not found in this collection: '%1'.").arg(name));
+            fail(engine_error::ItemNotFound, source, QStringLiteral("集合中没有字段“%1”。").arg(name));
         return *it;
     }
 
@@ -378,7 +378,7 @@ struct RecordsetImpl {
                 --live;
             }
         } else {
-            db->failed(rc, source, QStringLiteral("The record cannot be read"));
+            db->failed(rc, source, QStringLiteral("记录不能读取"));
         }
     }
 
@@ -420,15 +420,15 @@ struct RecordsetImpl {
 
     void requireCurrent(const char* source) {
         if (pos < 0)
-            fail(engine_error::NoCurrentRecord, source, QStringLiteral("No current record."));
+            fail(engine_error::NoCurrentRecord, source, QStringLiteral("没有当前记录。"));
         if (!alive(pos, source))
-            fail(engine_error::NoCurrentRecord, source, QStringLiteral("No current record: the record was deleted."));
+            fail(engine_error::NoCurrentRecord, source, QStringLiteral("没有当前记录：该记录已被删除。"));
     }
 
     void requireUpdatable(const char* source) const {
         if (!table)
             fail(engine_error::NotUpdatable, source,
-                 QStringLiteral("Cannot update. Database or object is read-only."));
+                 QStringLiteral("不能更新：数据库或对象只能读取。"));
     }
 
     // Notes a write of this set. The set's other rows stay valid unless someone else wrote first.

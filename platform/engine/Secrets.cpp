@@ -28,7 +28,7 @@ void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
         throw NumberedError(engine_error::IoError, QStringLiteral("engine::sodium"),
-                            QStringLiteral("The password hashing library could not start."));
+                            QStringLiteral("密码散列库不能启动。"));
 }
 
 // A copy of secret text that is wiped when it goes.
@@ -173,7 +173,7 @@ QString hashSecret(const QString& secret) {
         minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
     if (rc != 0)
         throw NumberedError(engine_error::IoError, QStringLiteral("engine::hashSecret"),
-                            QStringLiteral("Not enough memory to hash a password."));
+                            QStringLiteral("内存不足，不能计算密码的散列值。"));
     return QString::fromLatin1(out);
 }
 

@@ -99,7 +99,7 @@ void registerFunctions(sqlite3* db, const char* source) {
     for (const auto& f : functions) {
         const int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            failSql(db, rc, source, QStringLiteral("The SQL functions cannot be registered"));
+            failSql(db, rc, source, QStringLiteral("查询函数不能登记"));
     }
 }
 

@@ -64,14 +64,14 @@ bool isFloating(int t) { return t == QMetaType::Double || t == QMetaType::Float;
 
 [[noreturn]] void mismatch(const char* source, const QString& field) {
     fail(engine_error::TypeMismatch, source,
-         QStringLiteral("Data type conversion error: the value does not fit field '%1'.").arg(field));
+         QStringLiteral("数据类型转换错误：该值不能存入字段“%1”。").arg(field));
 }
 
 qint64 integralValue(const QVariant& v, const char* source) {
     if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
         const qulonglong u = v.toULongLong();
         if (u > qulonglong(std::numeric_limits<qint64>::max()))
-            fail(engine_error::Overflow, source, QStringLiteral("Overflow: the value is too large."));
+            fail(engine_error::Overflow, source, QStringLiteral("溢出：数值太大。"));
         return qint64(u);
     }
     return v.toLongLong();
@@ -91,7 +91,7 @@ qint64 moneyToInteger(Money m) {
 
 qint64 roundToInteger(double d, const char* source) {
     if (!std::isfinite(d) || d >= 9223372036854775807.0 || d < -9223372036854775808.0)
-        fail(engine_error::Overflow, source, QStringLiteral("Overflow: the value is too large."));
+        fail(engine_error::Overflow, source, QStringLiteral("溢出：数值太大。"));
     return qint64(std::nearbyint(d));  // half to even, as integer fields round
 }
 
@@ -152,7 +152,7 @@ QVariant paramStorage(const QVariant& v, const char* source) {
         return v;
     if (v.canConvert<QString>())
         return v.toString();
-    fail(engine_error::TypeMismatch, source, QStringLiteral("Data type conversion error: unsupported value."));
+    fail(engine_error::TypeMismatch, source, QStringLiteral("数据类型转换错误：不支持这种值。"));
 }
 
 // A value written to a field, converted to the storage of the field's declared type.
@@ -260,20 +260,19 @@ QVariant toStorage(const QVariant& v, Kind kind, const char* source, const QStri
 namespace {
 
 QString shownValue(const QVariant& raw) {
-    return raw.typeId() == QMetaType::QByteArray ? QStringLiteral("binary data") : raw.toString().left(40);
+    return raw.typeId() == QMetaType::QByteArray ? QStringLiteral("二进制数据")
+                                                 : QStringLiteral("值“%1”").arg(raw.toString().left(40));
 }
 
-// What a field holds is not a value of the type asked for.
-[[noreturn]] void notA(const char* source, const QString& field, const QVariant& raw, const char* what) {
+// What a field holds is not a value of the type asked for (`what`: "金额", "整数", ...).
+[[noreturn]] void notA(const char* source, const QString& field, const QVariant& raw, const QString& what) {
     fail(engine_error::TypeMismatch, source,
-         QStringLiteral("Data type conversion error: field '%1' holds '%2', which is not %3.")
-             .arg(field, shownValue(raw), QLatin1String(what)));
+         QStringLiteral("数据类型转换错误：字段“%1”中的%2不是%3。").arg(field, shownValue(raw), what));
 }
 
-// The field is of another declared type than the one asked for.
-[[noreturn]] void notOfType(const char* source, const QString& field, const char* type) {
-    fail(engine_error::TypeMismatch, source,
-         QStringLiteral("Data type conversion error: field '%1' is not declared %2.").arg(field, QLatin1String(type)));
+// The field is of another declared type than the one asked for (`type`: "金额", "整数", ...).
+[[noreturn]] void notOfType(const char* source, const QString& field, const QString& type) {
+    fail(engine_error::TypeMismatch, source, QStringLiteral("数据类型转换错误：字段“%1”不是%2字段。").arg(field, type));
 }
 
 }  // namespace
@@ -294,11 +293,11 @@ QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field, const
             if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
                 return QVariant::fromValue(Money::fromRaw(qint64(d)));
         }
-        notA(source, field, raw, "an amount");
+        notA(source, field, raw, QStringLiteral("金额"));
     case Kind::Bool:
         if (t == QMetaType::LongLong && (raw.toLongLong() == 0 || raw.toLongLong() == 1))
             return raw.toLongLong() == 1;
-        notA(source, field, raw, "0 or 1");
+        notA(source, field, raw, QStringLiteral(" 0 或 1"));
     case Kind::Date:
         if (t == QMetaType::QString) {
             const QString s = raw.toString();
@@ -337,12 +336,12 @@ QVariant fromStorage(const QVariant& raw, Kind kind, const QString& field, const
 // Null is nothing: 0, false.
 Money moneyOf(const QVariant& raw, Kind kind, const QString& field, const char* source) {
     if (kind != Kind::Currency && kind != Kind::Any)
-        notOfType(source, field, "CURRENCY");
+        notOfType(source, field, QStringLiteral("金额"));
     if (!raw.isValid())
         return Money();
     if (kind == Kind::Any) {
         if (raw.typeId() != QMetaType::LongLong)
-            notA(source, field, raw, "an amount");
+            notA(source, field, raw, QStringLiteral("金额"));
         return Money::fromRaw(raw.toLongLong());
     }
     return fromStorage(raw, kind, field, source).value<Money>();
@@ -350,17 +349,17 @@ Money moneyOf(const QVariant& raw, Kind kind, const QString& field, const char* 
 
 qint64 integerOf(const QVariant& raw, Kind kind, const QString& field, const char* source) {
     if (kind != Kind::Integer && kind != Kind::Any)
-        notOfType(source, field, "INTEGER");
+        notOfType(source, field, QStringLiteral("整数"));
     if (!raw.isValid())
         return 0;
     if (raw.typeId() != QMetaType::LongLong)
-        notA(source, field, raw, "a whole number");
+        notA(source, field, raw, QStringLiteral("整数"));
     return raw.toLongLong();
 }
 
 bool flagOf(const QVariant& raw, Kind kind, const QString& field, const char* source) {
     if (kind != Kind::Bool && kind != Kind::Any)
-        notOfType(source, field, "BOOLEAN");
+        notOfType(source, field, QStringLiteral("是否"));
     if (!raw.isValid())
         return false;
     return fromStorage(raw, Kind::Bool, field, source).toBool();
@@ -510,7 +509,7 @@ void bindStorage(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v, co
         }
     }
     if (rc != SQLITE_OK)
-        failSql(db, rc, source, QStringLiteral("A value cannot be bound"));
+        failSql(db, rc, source, QStringLiteral("参数值不能传给语句"));
 }
 
 }  // namespace impl

@@ -3,11 +3,11 @@
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Secrets.h"
+#include "platform/engine/SystemErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -44,13 +44,13 @@ void openConnection(Connection& c, const QString& path, bool exclusive, bool rea
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (!QFileInfo::exists(path))
-            fail(engine_error::FileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(path));
-        failSql(c.db, rc, source, QStringLiteral("The file '%1' cannot be opened").arg(path));
+            fail(engine_error::FileNotFound, source, QStringLiteral("找不到文件“%1”。").arg(path));
+        failSql(c.db, rc, source, QStringLiteral("文件“%1”不能打开").arg(path));
     }
     sqlite3_extended_result_codes(c.db, 1);
     if (!readOnly && sqlite3_db_readonly(c.db, "main") == 1)
-        fail(engine_error::IoError, source, QStringLiteral("The file '%1' cannot be written.").arg(path));
-    const QString what = QStringLiteral("The file '%1' cannot be opened").arg(path);
+        fail(engine_error::IoError, source, QStringLiteral("文件“%1”不能写入，请检查该文件的权限！").arg(path));
+    const QString what = QStringLiteral("文件“%1”不能打开").arg(path);
     if (exclusive)
         exec(c.db, "PRAGMA locking_mode=EXCLUSIVE", source, what);
     // Reading the schema tells a database from any other file; in exclusive mode the lock
@@ -69,8 +69,8 @@ Statement prepareOnce(sqlite3* db, const char* sql, const QStringList& values, c
     Statement st(raw, sqlite3_finalize);
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_ERROR)
-            fail(engine_error::NotADatabase, source, QStringLiteral("The file is not a database of this program."));
-        failSql(db, rc, source, QStringLiteral("The file cannot be read"));
+            fail(engine_error::NotADatabase, source, QStringLiteral("文件不是本程序的数据库。"));
+        failSql(db, rc, source, QStringLiteral("文件不能读取"));
     }
     for (int i = 0; i < values.size(); ++i) {
         const QByteArray v = values[i].toUtf8();
@@ -86,7 +86,7 @@ std::optional<QString> firstText(sqlite3* db, const char* sql, const QStringList
     if (rc == SQLITE_DONE)
         return std::nullopt;
     if (rc != SQLITE_ROW)
-        failSql(db, rc, source, QStringLiteral("The file cannot be read"));
+        failSql(db, rc, source, QStringLiteral("文件不能读取"));
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
                              sqlite3_column_bytes(st.get(), 0));
 }
@@ -94,26 +94,27 @@ std::optional<QString> firstText(sqlite3* db, const char* sql, const QStringList
 QString readMeta(sqlite3* db, const char* key, const char* source) {
     const auto value = firstText(db, "SELECT value FROM qv_meta WHERE key = ?", {QString::fromLatin1(key)}, source);
     if (!value)
-        fail(engine_error::NotADatabase, source, QStringLiteral("The file is not a database of this program."));
+        fail(engine_error::NotADatabase, source, QStringLiteral("文件不是本程序的数据库。"));
     return *value;
 }
 
 void checkFormat(sqlite3* db, const QString& format, const char* source) {
     if (readMeta(db, "format", source) != format)
-        fail(engine_error::NotADatabase, source, QStringLiteral("The file is not a database of this program."));
+        fail(engine_error::NotADatabase, source, QStringLiteral("文件不是本程序的数据库。"));
 }
 
 // Creates the file with owner-only permissions; refuses one that exists.
 void createNewFile(const QString& path, const char* source) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST)
-            fail(engine_error::FileInUse, source, QStringLiteral("The file '%1' already exists.").arg(path));
+        const int error = errno;  // before the folder check, which may change it
+        if (error == EEXIST)
+            fail(engine_error::FileInUse, source, QStringLiteral("文件“%1”已经存在。").arg(path));
         const QString folder = QFileInfo(path).absolutePath();
         if (!canWriteFolder(folder))
             fail(engine_error::IoError, source, folderNotWritableText(folder));
         fail(engine_error::IoError, source,
-             QStringLiteral("The file '%1' cannot be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+             QStringLiteral("文件“%1”不能创建：%2").arg(path, systemErrorText(error)));
     }
     ::close(fd);
 }
@@ -122,7 +123,7 @@ void execBound(sqlite3* db, const char* sql, const QStringList& values, const ch
     Statement st = prepareOnce(db, sql, values, source);
     const int rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE)
-        failSql(db, rc, source, QStringLiteral("The file cannot be written"));
+        failSql(db, rc, source, QStringLiteral("文件不能写入"));
 }
 
 QString passwordOf(const QString& connect) {
@@ -133,15 +134,15 @@ QString passwordOf(const QString& connect) {
 void requireFile(const QString& path, const char* source) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        fail(engine_error::FileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(path));
+        fail(engine_error::FileNotFound, source, QStringLiteral("找不到文件“%1”。").arg(path));
     if (!info.isFile())
-        fail(engine_error::NotADatabase, source, QStringLiteral("'%1' is not a database file.").arg(path));
+        fail(engine_error::NotADatabase, source, QStringLiteral("“%1”不是数据库文件。").arg(path));
 }
 
 // A page cache that holds the working set of a large account set (the default is 2 MB), so that
 // an operation's transaction neither reads pages again nor spills them to the file half-way.
 void tune(sqlite3* db, const char* source) {
-    exec(db, "PRAGMA cache_size=-65536", source, QStringLiteral("The file cannot be opened"));
+    exec(db, "PRAGMA cache_size=-65536", source, QStringLiteral("文件不能打开"));
 }
 
 std::shared_ptr<DatabaseImpl> adopt(Connection& c, const QString& path) {
@@ -158,7 +159,7 @@ std::shared_ptr<DatabaseImpl> adopt(Connection& c, const QString& path) {
 Database Workspace::openDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect) {
     static const char* const src = "Workspace::openDatabase";
     if (!valid_)
-        fail(engine_error::ObjectClosed, src, QStringLiteral("Object invalid or no longer set: no workspace."));
+        fail(engine_error::ObjectClosed, src, QStringLiteral("对象无效或不再可用：没有工作区。"));
     requireFile(path, src);
     // Found here rather than at the first change, where SQLite could only say the database is
     // read-only while the file itself can be written.
@@ -171,9 +172,9 @@ Database Workspace::openDatabase(const QString& path, bool exclusive, bool readO
     openConnection(c, path, exclusive, readOnly, src);
     checkFormat(c.db, kLedgerFormat, src);
     if (!verifySecret(passwordOf(connect), readMeta(c.db, "password", src)))
-        fail(engine_error::BadPassword, src, QStringLiteral("Not a valid password."));
+        fail(engine_error::BadPassword, src, QStringLiteral("密码无效。"));
     if (!readOnly)
-        exec(c.db, "PRAGMA journal_mode=DELETE", src, QStringLiteral("The file cannot be opened"));
+        exec(c.db, "PRAGMA journal_mode=DELETE", src, QStringLiteral("文件不能打开"));
     tune(c.db, src);
     registerFunctions(c.db, src);
     return Database(adopt(c, path));
@@ -191,7 +192,7 @@ Workspace DBEngine::createWorkspace(const QString& name, const QString& user, co
     checkFormat(c.db, kWorkgroupFormat, src);
     const auto stored = firstText(c.db, "SELECT hash FROM qv_accounts WHERE name = ?", {user}, src);
     if (!stored || !verifySecret(password, *stored))
-        fail(engine_error::BadAccount, src, QStringLiteral("Not a valid account name or password."));
+        fail(engine_error::BadAccount, src, QStringLiteral("帐户名或密码无效。"));
     Workspace w;
     w.valid_ = true;
     w.user_ = user;
@@ -238,7 +239,7 @@ Database createDatabase(const QString& path, const QString& password) {
     try {
         Connection c;
         openConnection(c, path, true, false, src);
-        const QString what = QStringLiteral("The database cannot be created");
+        const QString what = QStringLiteral("数据库不能创建");
         exec(c.db, "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", src, what);
         execBound(c.db, "INSERT INTO qv_meta (key, value) VALUES (?, ?), (?, ?)",
                   {QStringLiteral("format"), kLedgerFormat, QStringLiteral("password"), hash}, src);
@@ -258,7 +259,7 @@ void createWorkgroup(const QString& path, const QString& user, const QString& pa
     try {
         Connection c;
         openConnection(c, path, true, false, src);
-        const QString what = QStringLiteral("The workgroup information file cannot be created");
+        const QString what = QStringLiteral("工作组信息文件不能创建");
         exec(c.db,
              "BEGIN;"
              "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"

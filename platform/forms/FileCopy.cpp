@@ -1,5 +1,7 @@
 #include "platform/forms/FileCopy.h"
 
+#include "platform/engine/SystemErrors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +26,7 @@ constexpr qint64 kPiece = 1 << 20;
 CopyResult failed(const QString& text) { return {CopyStatus::Failed, text}; }
 
 // The system's words for `error` (errno, taken at once: later calls may change it).
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) { return engine::systemErrorText(error); }
 
 // Makes the rename itself durable.
 void syncFolder(const QString& folder) {
@@ -101,17 +103,17 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
     const QFileInfo to(target);
     const QString folder = to.absolutePath();
     if (target.isEmpty() || !QFileInfo(folder).isDir())
-        return failed(QStringLiteral("Cannot find the folder \"%1\".").arg(folder));
+        return failed(QStringLiteral("找不到文件夹“%1”。").arg(folder));
     if (to.exists() && to.isDir())
-        return failed(QStringLiteral("\"%1\" is a folder.").arg(target));
+        return failed(QStringLiteral("“%1”是一个文件夹。").arg(target));
 
     const QDateTime began = QDateTime::currentDateTime();
     removeStaleTemporaries(folder, to.fileName(), began);
     // Beside the target, so that the rename stays within one file system.
     QTemporaryFile out(temporaryTemplate(folder, to.fileName()));
     if (!out.open())
-        return failed(QStringLiteral("Cannot write into the folder \"%1\": %2")
-                          .arg(folder, out.errorString()));
+        return failed(QStringLiteral("文件夹“%1”不能写入：%2")
+                          .arg(folder, engine::fileErrorText(out)));
     // Held until the file is renamed or removed: the mark of a copy still at work.
     if (::flock(out.handle(), LOCK_EX | LOCK_NB) != 0 && replacing.keepLock)
         return notLocked(target);
@@ -121,11 +123,11 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
     // Some file systems tell of a full disk only here.
     if (::fsync(out.handle()) != 0) {
         const int error = errno;
-        return failed(QStringLiteral("Cannot write \"%1\": %2").arg(target, systemError(error)));
+        return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, systemError(error)));
     }
     if (check) {
         if (const QString why = check(out.fileName()); !why.isEmpty())
-            return failed(QStringLiteral("The copy for \"%1\" is not sound: %2").arg(target, why));
+            return failed(QStringLiteral("复制出的“%1”没有通过检查：%2").arg(target, why));
     }
     out.setPermissions(replacing.permissions ? *replacing.permissions
                        : to.exists()         ? modeOf(target)
@@ -141,7 +143,7 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
     if (::rename(QFile::encodeName(out.fileName()).constData(),
                  QFile::encodeName(to.absoluteFilePath()).constData()) != 0) {
         const int error = errno;
-        return failed(QStringLiteral("Cannot replace \"%1\": %2").arg(target, systemError(error)));
+        return failed(QStringLiteral("文件“%1”不能替换：%2").arg(target, systemError(error)));
     }
     out.setAutoRemove(false);
     syncFolder(folder);
@@ -170,14 +172,14 @@ CopyResult copyFileAtomically(const QString& source, const QString& target,
                               const Replacing& replacing) {
     const QFileInfo from(source);
     if (source.isEmpty() || !from.exists() || !from.isFile())
-        return failed(QStringLiteral("Cannot find the file \"%1\".").arg(source));
+        return failed(QStringLiteral("找不到文件“%1”。").arg(source));
     const QFileInfo to(target);
     if (!target.isEmpty() && to.exists() && !to.isDir() && sameFile(source, target))
-        return failed(QStringLiteral("The source and the target are the same file."));
+        return failed(QStringLiteral("源文件和目标文件是同一个文件。"));
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString()));
+        return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
 
     const auto copy = [&](QTemporaryFile& out) -> CopyResult {
         const qint64 total = in.size();
@@ -188,12 +190,12 @@ CopyResult copyFileAtomically(const QString& source, const QString& target,
             const QByteArray piece = in.read(kPiece);
             if (piece.isEmpty()) {
                 if (in.error() != QFileDevice::NoError)
-                    return failed(QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString()));
+                    return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
                 return {CopyStatus::Copied, QString()};
             }
             if (!writeAll(out.handle(), piece)) {
                 const int error = errno;
-                return failed(QStringLiteral("Cannot write \"%1\": %2").arg(target, systemError(error)));
+                return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, systemError(error)));
             }
             done += piece.size();
             if (progress && !progress(done, total))

@@ -25,7 +25,7 @@ struct CopyResult {
     CopyResult(CopyStatus status, QString error) : status(status), error(std::move(error)) {}
 
     CopyStatus status = CopyStatus::Failed;
-    QString error;  // English description of a failure, with the system's cause
+    QString error;  // what failed, in Chinese, with the system's cause
     FileLock lock;  // the new file's lock, when the copy was asked to keep it (Replacing::keepLock)
     bool ok() const { return status == CopyStatus::Copied; }
 };

@@ -169,7 +169,7 @@ Surface::~Surface() = default;
 void Surface::setDrawWidth(double w) {
     if (!(w >= 1))
         throw NumberedError(preview_error::InvalidPropertyValue, QStringLiteral("Surface::DrawWidth"),
-                            QStringLiteral("Invalid property value"));
+                            QStringLiteral("属性值无效。"));
     drawWidth_ = w;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "platform/engine/NumberedError.h"
+#include "platform/engine/SystemErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,7 +65,7 @@ QPageLayout layoutOf(const Page& page) {
 
 [[noreturn]] void fileFailure(const QString& path, const QString& cause) {
     throw NumberedError(preview_error::FileAccess, QStringLiteral("SystemPrinter::EndDoc"),
-                        QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), cause));
+                        QStringLiteral("文件“%1”不能写入：%2").arg(QDir::toNativeSeparators(path), cause));
 }
 
 }  // namespace
@@ -163,7 +164,7 @@ void SystemPrinter::EndDoc() {
         QPainter painter;
         if (!painter.begin(&printer))
             throw NumberedError(preview_error::PrinterError, QStringLiteral("SystemPrinter::EndDoc"),
-                                QStringLiteral("The printer %1 refused the job").arg(printer.printerName()));
+                                QStringLiteral("打印机“%1”拒绝了打印任务。").arg(printer.printerName()));
         const double scale = printer.resolution() / 1440.0;
         for (size_t i = 0; i < sheets.size(); ++i) {
             if (i > 0)
@@ -173,14 +174,14 @@ void SystemPrinter::EndDoc() {
         painter.end();
         if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
             throw NumberedError(preview_error::PrinterError, QStringLiteral("SystemPrinter::EndDoc"),
-                                QStringLiteral("The printer %1 refused the job").arg(printer.printerName()));
+                                QStringLiteral("打印机“%1”拒绝了打印任务。").arg(printer.printerName()));
         return;
     }
 
     const QString path = freeFileName(PrintFolder(), d_->reportName, firstSheet);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fileFailure(path, file.errorString());
+        fileFailure(path, engine::fileErrorText(file));
     {
         QPdfWriter writer(&file);
         writer.setResolution(1440);
@@ -190,7 +191,7 @@ void SystemPrinter::EndDoc() {
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.remove();
-            fileFailure(path, file.errorString());
+            fileFailure(path, engine::fileErrorText(file));
         }
         for (size_t i = 0; i < sheets.size(); ++i) {
             if (i > 0)
@@ -200,14 +201,14 @@ void SystemPrinter::EndDoc() {
         painter.end();
     }
     if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString cause = file.errorString();
+        const QString cause = engine::fileErrorText(file);
         file.remove();
         fileFailure(path, cause);
     }
     file.close();
     if (QFileInfo(path).size() <= 0) {
         QFile::remove(path);
-        fileFailure(path, QStringLiteral("nothing was written"));
+        fileFailure(path, QStringLiteral("没有写入任何内容"));
     }
     d_->written << path;
 }

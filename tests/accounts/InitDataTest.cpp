@@ -164,8 +164,8 @@ TEST_F(InitDataTest, AWindowThatCannotOpenTheBooksSaysSoAndCloses) {
         int startMonth;
         QString message;
     } cases[] = {
-        {"missing books", folder.file("missing.mdb"), 4, "Error in application:Error opening the database. "},
-        {"no first period", folder.dbPath(), 0, "Error in application:The first period 0 is not between 1 and 12."},
+        {"missing books", folder.file("missing.mdb"), 4, "Error in application:打开数据库出错。"},
+        {"no first period", folder.dbPath(), 0, "Error in application:起始期间 0 不在 1 到 12 之间。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -295,8 +295,9 @@ TEST_F(BackupTest, BooksEditedOutsideTheProgramNeverReplaceABackup) {
 }
 
 TEST_F(BackupTest, AFullDiskIsReportedWithTheSystemsCause) {
-    const QString cause = QString::fromLocal8Bit(std::strerror(EFBIG));
     for (bool open : {false, true}) {
+        // A copy of the file says it in our words; a copy through the open books in the system's.
+        const QString cause = open ? QString::fromLocal8Bit(std::strerror(EFBIG)) : QStringLiteral("文件太大");
         keepAnOldBackup();
         if (open)
             modMain::OpenDatabase();

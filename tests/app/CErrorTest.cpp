@@ -33,7 +33,7 @@ TEST(CError, BothFormatsReachTheLogFile) {
     log.ErrorLog(QStringLiteral("Quorvex2000 Application Started"), 4);
     const QString after = now();
     const NumberedError error(kObjectErrorBase + 1512, QStringLiteral("CDatabase::dbOpen"),
-                              QStringLiteral("Error opening the database."));
+                              QStringLiteral("打开数据库出错。"));
     log.ErrorLog(QStringLiteral("Application Error"), 1, error);
     forms::setEventLogFile(previous);
 
@@ -43,7 +43,7 @@ TEST(CError, BothFormatsReachTheLogFile) {
     const QString info = QStringLiteral("     Quorvex2000 Application Started");
     EXPECT_TRUE(text.startsWith(before + info) || text.startsWith(after + info)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(
-        "\nApplication Error\\r\\n  错误: [-2147219992]: Error opening the database.  错误发生在: CDatabase::dbOpen\n")))
+        "\nApplication Error\\r\\n  错误: [-2147219992]: 打开数据库出错。  错误发生在: CDatabase::dbOpen\n")))
         << text.toStdString();
     EXPECT_EQ(text.count(u'\n'), 2);  // one line each
 }
@@ -59,7 +59,7 @@ TEST(CError, TypesAndErrorsInHand) {
         log.ErrorLog(QStringLiteral("Application Error"), 1, std::current_exception());
     }
     try {
-        throw NumberedError(engine_error::Overflow, QStringLiteral("Money::fromDouble"), QStringLiteral("Overflow"));
+        throw NumberedError(engine_error::Overflow, QStringLiteral("Money::fromDouble"), QStringLiteral("溢出"));
     } catch (const std::exception& e) {
         log.ErrorLog(QStringLiteral("Application Error"), 1, e);
     }
@@ -71,7 +71,7 @@ TEST(CError, TypesAndErrorsInHand) {
     const QString head = QStringLiteral("Application Error\r\n  错误: [");
     EXPECT_EQ(capture.entries[0].first, head + QStringLiteral("3024]: Missing  错误发生在: Engine::open"));
     EXPECT_EQ(capture.entries[1].first, head + QStringLiteral("0]: disk full  错误发生在: std::runtime_error"));
-    EXPECT_EQ(capture.entries[2].first, head + QStringLiteral("6]: Overflow  错误发生在: Money::fromDouble"));
+    EXPECT_EQ(capture.entries[2].first, head + QStringLiteral("6]: 溢出  错误发生在: Money::fromDouble"));
     EXPECT_EQ(capture.entries[3].first, head + QStringLiteral("0]:   错误发生在: "));
     EXPECT_TRUE(capture.entries[4].first.endsWith(QStringLiteral("     User : 张三 has logged in")));
     EXPECT_FALSE(capture.entries[4].first.contains(QStringLiteral("ignored")));

@@ -136,9 +136,9 @@ TEST_F(CWindowTest, FailuresRaiseTheirNumbers) {
         const char* source;
         const char* description;
     };
-    const char* clearText = "Could not clear Clipboard.";
-    const char* setText = "Could not set text from active control to Clipboard.";
-    const char* pasteText = "Could not set text from Clipboard to active control.";
+    const char* clearText = "不能清空剪贴板。";
+    const char* setText = "不能把当前控件中的文本放到剪贴板上。";
+    const char* pasteText = "不能把剪贴板上的文本放到当前控件中。";
     const Case cases[] = {
         {"copy, clear fails", [](FailingClipboard& c) { c.failClear = true; }, false,
          [](CWindow& w) { w.EditCopy(); }, 0x80040202LL, "CWindow::EditCopy", clearText},
@@ -168,7 +168,7 @@ TEST_F(CWindowTest, FailuresRaiseTheirNumbers) {
         } catch (const NumberedError& e) {
             EXPECT_EQ(e.number(), c.number) << c.name;
             EXPECT_EQ(e.source(), QString::fromLatin1(c.source)) << c.name;
-            EXPECT_EQ(e.description(), QString::fromLatin1(c.description)) << c.name;
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.description)) << c.name;
         }
     }
 }

@@ -44,24 +44,24 @@ TEST(SharedConnection, OpenFailuresKeepOneNumberAndSayWhy) {
     struct Case {
         const char* what;
         std::function<void(TempProgramFolder&)> spoil;
-        const char* cause;  // the engine's description after "Error opening the database. "
+        const char* cause;  // the engine's description after "打开数据库出错。"
     };
     engine::Database holder;
     const Case cases[] = {
-        {"missing file", [](TempProgramFolder& f) { QFile::remove(f.dbPath()); }, "Could not find file '%1'."},
+        {"missing file", [](TempProgramFolder& f) { QFile::remove(f.dbPath()); }, "找不到文件“%1”。"},
         {"damaged file", [](TempProgramFolder& f) { spoil(f.dbPath(), 100, QByteArray(8, '\xff')); },
-         "The file '%1' cannot be opened: database disk image is malformed"},
+         "文件“%1”不能打开：文件已损坏"},
         {"foreign file", [](TempProgramFolder& f) { spoil(f.dbPath(), 0, QByteArray("PK\x03\x04 not books")); },
-         "The file '%1' cannot be opened: file is not a database"},
+         "文件“%1”不能打开：文件不是数据库"},
         {"wrong database password", [](TempProgramFolder& f) {
              auto settings = InstallationSettings::load(f.path());
              settings.databasePassword = "not-the-password";
              settings.save(f.path());
-         }, "Not a valid password."},
+         }, "密码无效。"},
         {"held by another connection", [&holder](TempProgramFolder& f) {
              holder = engine::DBEngine::defaultWorkspace().openDatabase(
                  f.dbPath(), true, false, ";PWD=" + InstallationSettings::load(f.path()).databasePassword);
-         }, "The file '%1' cannot be opened: database is locked"},
+         }, "文件“%1”不能打开：文件正被其他程序使用"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,7 +75,7 @@ TEST(SharedConnection, OpenFailuresKeepOneNumberAndSayWhy) {
             EXPECT_EQ(e.number(), 0x800405E8LL);
             EXPECT_EQ(e.source(), "CDatabase::dbOpen");
             EXPECT_EQ(e.description(),
-                      "Error opening the database. " + QString::fromUtf8(c.cause).replace("%1", folder.dbPath()));
+                      "打开数据库出错。" + QString::fromUtf8(c.cause).replace("%1", folder.dbPath()));
         }
         EXPECT_TRUE(modMain::gDatabase()->db().isNull());
         EXPECT_TRUE(messages.messages.isEmpty());

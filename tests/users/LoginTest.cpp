@@ -297,15 +297,15 @@ TEST_F(LoginTest, BooksThatCannotBeOpenedAreReportedWithTheirCauseAndLoggedOnce)
         ASSERT_EQ(f.write(bytes), bytes.size());
     };
     const Case cases[] = {
-        {"missing", [](const QString& path) { QFile::remove(path); }, "Could not find file '%1'."},
+        {"missing", [](const QString& path) { QFile::remove(path); }, "找不到文件“%1”。"},
         {"damaged", [&](const QString& path) { overwrite(path, 100, QByteArray(8, '\xff')); },
-         "The file '%1' cannot be opened: database disk image is malformed"},
+         "文件“%1”不能打开：文件已损坏"},
         {"foreign", [&](const QString& path) { overwrite(path, 0, "%PDF-1.4 not books"); },
-         "The file '%1' cannot be opened: file is not a database"},
+         "文件“%1”不能打开：文件不是数据库"},
         {"held by another connection", [&](const QString& path) {
              holder = engine::DBEngine::defaultWorkspace().openDatabase(
                  path, true, false, ";PWD=" + InstallationSettings::load(modMain::ProgramFolder()).databasePassword);
-         }, "The file '%1' cannot be opened: database is locked"},
+         }, "文件“%1”不能打开：文件正被其他程序使用"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,7 +328,7 @@ TEST_F(LoginTest, BooksThatCannotBeOpenedAreReportedWithTheirCauseAndLoggedOnce)
         holder.close();
 
         EXPECT_FALSE(shown);
-        const QString description = "Error opening the database. " + QString::fromUtf8(c.cause).replace("%1", books.dbPath());
+        const QString description = "打开数据库出错。" + QString::fromUtf8(c.cause).replace("%1", books.dbPath());
         EXPECT_EQ(messages.texts(), QStringList{"Error in application:" + description});
         EXPECT_EQ(entries, QStringList{"Application Error\r\n  错误: [-2147219992]: " + description +
                                        "  错误发生在: CDatabase::dbOpen"});

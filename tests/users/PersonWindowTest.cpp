@@ -303,7 +303,7 @@ TEST_F(PersonWindowTest, FailuresAreReportedInTheWindow) {
     w->command("Copy")->trigger();
     ASSERT_EQ(recorder.messages.size(), 1);
     EXPECT_EQ(recorder.messages[0].text,
-              QStringLiteral("Error in application:Could not set text from active control to Clipboard."));
+              QStringLiteral("Error in application:不能把当前控件中的文本放到剪贴板上。"));
     w->command("Printer")->trigger();  // does nothing
     EXPECT_EQ(recorder.messages.size(), 1);
     delete w;
@@ -318,8 +318,8 @@ TEST_F(PersonWindowTest, FailuresAreReportedInTheWindow) {
         QTest::qWait(10);
     ASSERT_EQ(recorder.messages.size(), 1);
     // The first failure is reported: the books, not the user list that needed them.
-    EXPECT_EQ(recorder.messages[0].text, "Error in application:Error opening the database. Could not find file '" +
-                                             folder.file("missing.mdb") + "'.");
+    EXPECT_EQ(recorder.messages[0].text, "Error in application:打开数据库出错。找不到文件“" +
+                                             folder.file("missing.mdb") + "”。");
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     modMain::gDbName = folder.dbPath();
 }

@@ -318,7 +318,7 @@ TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsSaidSoAndNotTakenForARunn
         GTEST_SKIP() << "no folder can be made unwritable here";
     // The lock needs nothing in the folder; the books' journal does.
     EXPECT_THROW(modMain::Main(), ProgramEnded);
-    EXPECT_EQ(messages.texts(), QStringList{"Error in application:Error opening the database. 帐套文件所在的文件夹 " +
+    EXPECT_EQ(messages.texts(), QStringList{"Error in application:打开数据库出错。帐套文件所在的文件夹 " +
                                             install.folder.path() + " 不能写入，请检查该文件夹的权限！"});
     EXPECT_FALSE(modMain::gLoggedIn);
 }
@@ -343,14 +343,14 @@ TEST_F(StartupTest, TipSettingDecidesTheTipAndABadValueIsAnErrorAfterTheWindowIs
     frmTip::SetStartupSetting("yes");
     answerLogin("许慧敏");
     modMain::Main();  // the program keeps running with its main window
-    EXPECT_EQ(messages.texts(), QStringList{"This application has generated an error: Type mismatch"});
+    EXPECT_EQ(messages.texts(), QStringList{"This application has generated an error: 类型不匹配。"});
     EXPECT_EQ(messages.messages[0].icon, forms::Icon::None);
     ASSERT_TRUE(mainForm());
     EXPECT_TRUE(mainForm()->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const QStringList entries = install.entries();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[2], "Application Error\\r\\n  错误: [13]: Type mismatch  错误发生在: modMain::Main");
+    EXPECT_EQ(entries[2], "Application Error\\r\\n  错误: [13]: 类型不匹配。  错误发生在: modMain::Main");
 }
 
 TEST_F(StartupTest, ErrorBeforeTheMainWindowIsShownEndsTheProgram) {
@@ -379,11 +379,11 @@ TEST_F(StartupTest, AnyFailureOnTheWayIsLoggedAndShownLikeOurOwn) {
         const char* logged;  // after "Application Error\r\n  错误: ["
     };
     const Case cases[] = {
-        {"std::runtime_error", []() -> QWidget* { throw std::runtime_error("disk gone"); }, "disk gone",
+        {"std::runtime_error", []() -> QWidget* { throw std::runtime_error("disk gone"); }, "程序内部出错，原因已记入事件日志。",
          "0]: disk gone  错误发生在: std::runtime_error"},
-        {"std::bad_alloc", []() -> QWidget* { throw std::bad_alloc(); }, "std::bad_alloc",
+        {"std::bad_alloc", []() -> QWidget* { throw std::bad_alloc(); }, "内存不足。",
          "0]: std::bad_alloc  错误发生在: std::bad_alloc"},
-        {"anything else", []() -> QWidget* { throw 42; }, "Unknown error", "0]: Unknown error  错误发生在: "},
+        {"anything else", []() -> QWidget* { throw 42; }, "程序内部出错，原因已记入事件日志。", "0]: 未知错误  错误发生在: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -566,7 +566,7 @@ TEST(Recordset, StatementErrorsNameTheirCause) {
         books.db.execute(QStringLiteral("select * from nowhere"));
         ADD_FAILURE();
     } catch (const NumberedError& e) {
-        EXPECT_TRUE(e.description().contains(QStringLiteral("no such table"))) << qPrintable(e.description());
+        EXPECT_EQ(e.description(), QStringLiteral("语句不能解析：数据表“nowhere”不存在"));
     }
 }
 

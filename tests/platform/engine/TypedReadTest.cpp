@@ -105,7 +105,7 @@ TEST(TypedRead, GivesTheTypeOrNamesTheFieldThatIsNot) {
             }
         } catch (const NumberedError& e) {
             EXPECT_EQ(e.number(), c.error) << qPrintable(what);
-            EXPECT_TRUE(e.description().contains(QStringLiteral("'probe'"))) << qPrintable(e.description());
+            EXPECT_TRUE(e.description().contains(QStringLiteral("字段“probe”"))) << qPrintable(e.description());
             continue;
         }
         EXPECT_EQ(c.error, 0) << qPrintable(what);

@@ -130,7 +130,7 @@ TEST_F(FileCopyTest, AFailedWriteNamesTheSystemsCause) {
             result = forms::copyFileAtomically(path("books.db"), path("target/books.db"));
         }
         EXPECT_EQ(result.status, forms::CopyStatus::Failed) << limit;
-        EXPECT_TRUE(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        EXPECT_TRUE(result.error.endsWith(QStringLiteral("：文件太大")))
             << limit << ": " << result.error.toStdString();
         EXPECT_EQ(read("target/books.db"), QByteArray("the old backup"));
         EXPECT_EQ(entries("target"), QStringList{"books.db"});
