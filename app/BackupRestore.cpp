@@ -100,12 +100,16 @@ Result Restore(const QString& source, const QString& books, const AskReplace& as
                const forms::CopyProgress& progress, const QString& databasePassword) {
     if (const std::optional<Result> refused = refusal(source, books, askReplace))
         return *refused;
-    forms::SingleInstance* holder = forms::SingleInstance::holderOf(books);
+    // Books reached through a link are replaced where they are: every path to them, and their
+    // lock, then meets the restored file, and no second set of books splits off.
+    const QString real = QFileInfo(books).canonicalFilePath();
+    const QString target = real.isEmpty() ? books : real;
+    forms::SingleInstance* holder = forms::SingleInstance::holderOf(target);
     forms::Replacing replacing;
     replacing.permissions = kBooksPermissions;
     replacing.keepLock = holder != nullptr;
     forms::CopyResult copied =
-        forms::copyFileAtomically(source, books, progress, ledgerCheck(databasePassword), replacing);
+        forms::copyFileAtomically(source, target, progress, ledgerCheck(databasePassword), replacing);
     if (copied.ok() && holder)
         holder->takeOver(std::move(copied.lock));
     return resultOf(copied);

@@ -45,6 +45,7 @@ using AskReplace = std::function<bool()>;
 // their owner only, as new books are made, whatever the mode of the file they replace. When this
 // process holds the books' lock (forms::SingleInstance), the restored file is locked for it from
 // the moment it takes the books' name, and the replaced file's lock is given up.
+// Books reached through a symbolic link are restored where the link leads; the link stays.
 Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
                const forms::CopyProgress& progress, const QString& databasePassword);
 

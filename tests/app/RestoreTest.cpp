@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -453,4 +454,30 @@ TEST_F(RestoreTest, TheProgramKeepsTheLockOfTheBooksOnTheRestoredFile) {
     EXPECT_EQ(second.refusal(), forms::SingleInstance::Refusal::Running);
     EXPECT_EQ(::flock(replaced, LOCK_EX | LOCK_NB), 0) << "the lock of the replaced file is given up";
     ::close(replaced);
+}
+
+// Books reached through a link are restored where they are: the link stays, and the file every
+// other path leads to is the restored one, locked by this program.
+TEST_F(RestoreTest, BooksReachedThroughALinkAreRestoredWhereTheyAre) {
+    QFile::copy(folder.dbPath(), backupFile());
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString real = shared.filePath(QStringLiteral("books.mdb"));
+    ASSERT_TRUE(QFile::rename(folder.dbPath(), real));
+    ASSERT_TRUE(QFile::link(real, folder.dbPath()));
+    forms::SingleInstance running(folder.dbPath());
+    ASSERT_TRUE(running.tryAcquire());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &before), 0);
+
+    answerLogin(true);
+    restoreFrom(backup.path());
+    ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
+
+    EXPECT_TRUE(QFileInfo(folder.dbPath()).isSymLink());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file the link leads to was not restored";
+    forms::SingleInstance other(real);
+    EXPECT_FALSE(other.tryAcquire());
 }

@@ -144,7 +144,7 @@ TEST_F(OwnBooksFile, EveryStateTheProgramWritesPassesTheChecks) {
     const auto yes = [] { return true; };
     BackupRestore::Result r = BackupRestore::Backup(folder.dbPath(), backupFile(), password, engine::Database(), yes);
     ASSERT_EQ(r.status, BackupRestore::Status::Copied) << r.error.toStdString();
-    r = BackupRestore::CopyWithReplace(backupFile(), folder.dbPath(), yes, {}, password);
+    r = BackupRestore::Restore(backupFile(), folder.dbPath(), yes, {}, password);
     ASSERT_EQ(r.status, BackupRestore::Status::Copied) << r.error.toStdString();
     db = engine::DBEngine::defaultWorkspace().openDatabase(folder.dbPath(), true, false, ";PWD=" + password);
     const engine::FileCheck restored = LedgerFile::CheckShape(db);
