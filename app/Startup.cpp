@@ -75,6 +75,14 @@ QString refusalText(const forms::SingleInstance& lock) {
 
 }  // namespace
 
+void ResumeSetUp() {
+    if (gIniInfo)
+        return;
+    if (QWidget* wizard = WindowRegistry::Get(QStringLiteral("frmWizard")))
+        if (!WindowRegistry::Invoke(wizard, "Display"))
+            wizard->show();
+}
+
 void Main() {
     bool waitCursor = false;
     bool shown = false;
@@ -120,9 +128,7 @@ void Main() {
                              CError::kInformation);
 
         main->RefreshFromState();
-        if (!gIniInfo)
-            if (QWidget* wizard = WindowRegistry::Get(QStringLiteral("frmWizard")))
-                WindowRegistry::Invoke(wizard, "Display");
+        ResumeSetUp();
 
         main->showMaximized();
         shown = true;

@@ -5,6 +5,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 
 #include <QFileInfo>
@@ -102,4 +103,11 @@ void frmRestore::loginAgain() {
     // The login read the restored books' period and state; the frame still shows the old ones.
     if (auto* main = qobject_cast<frmMain*>(modMain::gMainForm))
         main->RefreshFromState();
+    // Restored books still being set up would leave a frame without its menus and no way on; a
+    // wizard left from the old books has no business in enabled ones (its first step rewrites
+    // the year and first period).
+    if (!modMain::gIniInfo)
+        modMain::ResumeSetUp();
+    else if (QWidget* wizard = WindowRegistry::Existing(QStringLiteral("frmWizard")))
+        forms::closeWindow(wizard);
 }

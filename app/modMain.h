@@ -40,6 +40,9 @@ void FollowStoredAccountSet(engine::Database db);
 // The start-up procedure: runs once, before the event loop.
 void Main();
 
+// After a login: books not yet enabled are taken up in the new-account-set wizard.
+void ResumeSetUp();
+
 // The shared connection. Storing a new one destroys (closes) the previous one first.
 std::unique_ptr<CDatabase>& gDatabaseSlot();
 CDatabase* gDatabase();

@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -348,6 +349,12 @@ TEST_F(RestoreTest, ABackupThatCannotBeWrittenIsTakenAndLeftUntouched) {
 TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
     frmMain main;
     modMain::gMainForm = &main;
+    // Books still being set up go on in the wizard, as at a start; enabled ones close it.
+    std::unique_ptr<QWidget> wizard;
+    WindowRegistry::Register("frmWizard", [&wizard] {
+        wizard = std::make_unique<QWidget>();
+        return wizard.get();
+    });
     const auto accountMenusShown = [&main] {
         for (QAction* a : main.menuBar()->actions())
             if (a->text() == QStringLiteral("帐务(&P)"))
@@ -374,11 +381,15 @@ TEST_F(RestoreTest, TheMainWindowShowsThePeriodAndMenusOfTheRestoredBooks) {
     EXPECT_FALSE(modMain::gIniInfo);
     EXPECT_EQ(main.PanelText("month"), "");
     EXPECT_FALSE(accountMenusShown());
+    ASSERT_TRUE(wizard);
+    EXPECT_TRUE(wizard->isVisible());
 
     restoreFrom(enabled.path());
     ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
     EXPECT_EQ(main.PanelText("month"), "2000年5期");
     EXPECT_TRUE(accountMenusShown());
+    EXPECT_FALSE(wizard->isVisible());
+    WindowRegistry::Register("frmWizard", []() -> QWidget* { return nullptr; });
 }
 
 TEST_F(RestoreTest, TheBooksThemselvesAreRefusedBeforeAnythingIsClosed) {
