@@ -88,8 +88,8 @@ QString errorCause(int code, const QString& message) {
     return QStringLiteral("数据库引擎错误 %1（%2）").arg(code).arg(message);
 }
 
-// SQLite's result `code` (extended) in the users' words; SQLite's own `message` only where no
-// word of ours says more.
+}  // namespace
+
 QString sqliteCause(int code, const QString& message) {
     switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -112,8 +112,6 @@ QString sqliteCause(int code, const QString& message) {
     default: return QStringLiteral("数据库引擎错误 %1（%2）").arg(code).arg(message);
     }
 }
-
-}  // namespace
 
 // Raises the error SQLite reported for `rc`, its cause after our `what`; a journal that could not
 // be made beside the file is told as the folder it could not be made in.

@@ -22,6 +22,9 @@ namespace impl {
 
 [[noreturn]] void fail(qint64 number, const char* source, const QString& description);
 [[noreturn]] void failSql(sqlite3* db, int rc, const char* source, const QString& what);
+// SQLite's result `code` (extended) in the users' words; SQLite's own `message` only where no
+// word of ours says more.
+QString sqliteCause(int code, const QString& message);
 void exec(sqlite3* db, const char* sql, const char* source, const QString& what);
 
 // ---- failure plans of the tests (FailureInjection.cpp) -----------------------------------

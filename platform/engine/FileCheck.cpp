@@ -1,5 +1,6 @@
 // Checking a ledger file without writing it, and the consistent copy of an open database.
 #include "platform/engine/Files.h"
+#include "platform/engine/SystemErrors.h"
 
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/SqlText.h"
@@ -40,8 +41,6 @@ FileCheck verdict(FileVerdict v, const QString& detail) { return {v, detail}; }
 const QString kNotADatabase = QStringLiteral("该文件不是数据库文件。");
 const QString kForeign = QStringLiteral("该文件不是本程序的帐套数据文件。");
 const QString kDamaged = QStringLiteral("文件已损坏。");
-
-QString systemCause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The file header alone tells a database of the books' kind from anything else, before SQLite
 // is let near the file (it would take an empty file for a new database).
@@ -100,7 +99,9 @@ Statement prepared(sqlite3* db, const QByteArray& sql, int* rc) {
     return Statement(raw, sqlite3_finalize);
 }
 
-QString message(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString message(sqlite3* db) {
+    return sqliteCause(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
 
 bool isLockFailure(int rc) {
     return rc == SQLITE_IOERR_LOCK || rc == SQLITE_IOERR_RDLOCK || rc == SQLITE_IOERR_CHECKRESERVEDLOCK;
@@ -336,7 +337,7 @@ Expected makeExpected(const QString& schema) {
     if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK ||
         sqlite3_exec(c.db, kEngineTables, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(c.db, schema.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        e.error = c.db ? message(c.db) : QStringLiteral("out of memory");
+        e.error = c.db ? message(c.db) : QStringLiteral("内存不足");
         return e;
     }
     try {
@@ -350,7 +351,7 @@ Expected makeExpected(const QString& schema) {
             continue;
         std::optional<TableDefinition> t = tableDefinition(c.db, o.name);
         if (!t) {
-            e.error = QStringLiteral("no columns of %1").arg(o.name);
+            e.error = QStringLiteral("数据表 %1 没有字段").arg(o.name);
             return e;
         }
         e.tables.push_back(std::move(*t));
@@ -595,7 +596,7 @@ bool backupDatabase(Database db, const QString& target, const CopyProgressFuncti
             sqlite3_backup_finish(backup);
             QString text = what + QStringLiteral("（错误代码 %1）").arg(rc);
             if (cause != 0)
-                text += QStringLiteral("：") + systemCause(cause);
+                text += QStringLiteral("：") + systemErrorText(cause);
             const int primary = rc & 0xff;
             fail(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? engine_error::NotADatabase
                                                                        : engine_error::IoError,

@@ -25,9 +25,6 @@ constexpr qint64 kPiece = 1 << 20;
 
 CopyResult failed(const QString& text) { return {CopyStatus::Failed, text}; }
 
-// The system's words for `error` (errno, taken at once: later calls may change it).
-QString systemError(int error) { return engine::systemErrorText(error); }
-
 // Makes the rename itself durable.
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -123,7 +120,7 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
     // Some file systems tell of a full disk only here.
     if (::fsync(out.handle()) != 0) {
         const int error = errno;
-        return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, systemError(error)));
+        return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, engine::systemErrorText(error)));
     }
     if (check) {
         if (const QString why = check(out.fileName()); !why.isEmpty())
@@ -143,7 +140,7 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
     if (::rename(QFile::encodeName(out.fileName()).constData(),
                  QFile::encodeName(to.absoluteFilePath()).constData()) != 0) {
         const int error = errno;
-        return failed(QStringLiteral("文件“%1”不能替换：%2").arg(target, systemError(error)));
+        return failed(QStringLiteral("文件“%1”不能替换：%2").arg(target, engine::systemErrorText(error)));
     }
     out.setAutoRemove(false);
     syncFolder(folder);
@@ -195,7 +192,7 @@ CopyResult copyFileAtomically(const QString& source, const QString& target,
             }
             if (!writeAll(out.handle(), piece)) {
                 const int error = errno;
-                return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, systemError(error)));
+                return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, engine::systemErrorText(error)));
             }
             done += piece.size();
             if (progress && !progress(done, total))

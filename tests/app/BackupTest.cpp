@@ -296,8 +296,8 @@ TEST_F(BackupTest, BooksEditedOutsideTheProgramNeverReplaceABackup) {
 
 TEST_F(BackupTest, AFullDiskIsReportedWithTheSystemsCause) {
     for (bool open : {false, true}) {
-        // A copy of the file says it in our words; a copy through the open books in the system's.
-        const QString cause = open ? QString::fromLocal8Bit(std::strerror(EFBIG)) : QStringLiteral("文件太大");
+        // Either copy names the cause in the users' words.
+        const QString cause = QStringLiteral("文件太大");
         keepAnOldBackup();
         if (open)
             modMain::OpenDatabase();
