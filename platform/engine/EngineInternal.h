@@ -67,6 +67,10 @@ void registerFunctions(sqlite3* db, const char* source);
 
 inline QString fold(const QString& name) { return name.toCaseFolded(); }
 
+// The engine's own table in ledger and workgroup files: the file's format and, in a ledger, the
+// salted hash of its database password. One text: the file check compares it word by word.
+inline constexpr char kMetaTable[] = "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+
 // The marker that tells a ledger database of ours from any other SQLite file (kept in qv_meta).
 inline const QString kLedgerFormat = QStringLiteral("quorvex-ledger 1");
 

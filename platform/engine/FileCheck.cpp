@@ -154,9 +154,6 @@ void check(int rc, int wanted) {
 
 // ---- the shape of a ledger ---------------------------------------------------------------
 
-// The engine's own table in every ledger file, as createDatabase makes it: the file's format and
-// the salted hash of its database password.
-constexpr char kEngineTables[] = "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
 struct ColumnDefinition {
     QString name;
@@ -335,7 +332,7 @@ Expected makeExpected(const QString& schema) {
     Expected e;
     OwnConnection c;
     if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK ||
-        sqlite3_exec(c.db, kEngineTables, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(c.db, kMetaTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(c.db, schema.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         e.error = c.db ? message(c.db) : QStringLiteral("内存不足");
         return e;

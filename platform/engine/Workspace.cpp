@@ -240,7 +240,7 @@ Database createDatabase(const QString& path, const QString& password) {
         Connection c;
         openConnection(c, path, true, false, src);
         const QString what = QStringLiteral("数据库不能创建");
-        exec(c.db, "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", src, what);
+        exec(c.db, kMetaTable, src, what);
         execBound(c.db, "INSERT INTO qv_meta (key, value) VALUES (?, ?), (?, ?)",
                   {QStringLiteral("format"), kLedgerFormat, QStringLiteral("password"), hash}, src);
         tune(c.db, src);
@@ -260,11 +260,9 @@ void createWorkgroup(const QString& path, const QString& user, const QString& pa
         Connection c;
         openConnection(c, path, true, false, src);
         const QString what = QStringLiteral("工作组信息文件不能创建");
-        exec(c.db,
-             "BEGIN;"
-             "CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-             "CREATE TABLE qv_accounts (name TEXT PRIMARY KEY COLLATE NOCASE, hash TEXT NOT NULL);",
-             src, what);
+        exec(c.db, "BEGIN", src, what);
+        exec(c.db, kMetaTable, src, what);
+        exec(c.db, "CREATE TABLE qv_accounts (name TEXT PRIMARY KEY COLLATE NOCASE, hash TEXT NOT NULL)", src, what);
         execBound(c.db, "INSERT INTO qv_meta (key, value) VALUES (?, ?)", {QStringLiteral("format"), kWorkgroupFormat}, src);
         execBound(c.db, "INSERT INTO qv_accounts (name, hash) VALUES (?, ?)", {user, hash}, src);
         exec(c.db, "COMMIT", src, what);
