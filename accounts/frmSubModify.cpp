@@ -172,7 +172,7 @@ void frmSubModify::done(int result) {
             chart_->setSubjectID(QString());
         }
         if (stored_)
-            frmSubject::AnnounceChartChange();
+            WindowRegistry::InvokeEach("ChartChanged");
     }
     QDialog::done(result);
 }

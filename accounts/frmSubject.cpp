@@ -249,7 +249,7 @@ void frmSubject::cmdDelete_Click() {
             subjectId_.clear();
             isParent_ = false;
             if (verdict == Chart::Verdict::Done)
-                AnnounceChartChange();
+                WindowRegistry::InvokeEach("ChartChanged");
             break;
         case Chart::Verdict::HasSubAccounts:
             forms::msgBox(Chart::kHasSubAccountsText);
@@ -265,11 +265,6 @@ void frmSubject::cmdDelete_Click() {
 }
 
 void frmSubject::cmdClose_Click() { close(); }
-
-void frmSubject::AnnounceChartChange() {
-    for (QWidget* window : WindowRegistry::AllExisting())
-        WindowRegistry::Invoke(window, "ChartChanged");
-}
 
 int frmSubject::exec() {
     // QDialog::exec ends when the window hides; this window hides for the edit dialog.

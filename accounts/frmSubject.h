@@ -34,10 +34,6 @@ public:
     Q_INVOKABLE void FillTree(const QString& accountClass);
     Q_INVOKABLE void PrintReport() {}
 
-    // Tells every open window that offers accounts (by its operation ChartChanged) that the chart
-    // has changed.
-    static void AnnounceChartChange();
-
     // The class digit of the selected tab.
     QString selectedClass() const;
 

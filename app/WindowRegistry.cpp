@@ -114,6 +114,11 @@ bool Invoke(QWidget* window, const char* operation) {
     return QMetaObject::invokeMethod(window, operation, Qt::DirectConnection);
 }
 
+void InvokeEach(const char* operation) {
+    for (QWidget* window : AllExisting())
+        Invoke(window, operation);
+}
+
 QVariant Ask(QWidget* window, const char* operation) {
     if (!window)
         return {};

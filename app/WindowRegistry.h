@@ -26,6 +26,10 @@ QList<QWidget*> AllExisting();
 // False when the window has no such operation.
 bool Invoke(QWidget* window, const char* operation);
 
+// Calls the operation on every window that exists now and offers it: how a change of operator or
+// of the books is told to the windows left open.
+void InvokeEach(const char* operation);
+
 // Calls a public parameterless operation returning a QVariant by name (Q_INVOKABLE, e.g. a
 // window's "PrintSheet"). An invalid QVariant when there is no window or no such operation.
 QVariant Ask(QWidget* window, const char* operation);

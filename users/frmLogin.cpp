@@ -258,8 +258,7 @@ void frmLogin::cmdLogin_Click(int index) {
     if (QWidget* splash = WindowRegistry::Existing(QStringLiteral("frmSplash")))
         splash->close();
     // Windows left open (voucher entry beside the journal) apply the new operator's rights at once.
-    for (QWidget* window : WindowRegistry::AllExisting())
-        WindowRegistry::Invoke(window, "OperatorChanged");
+    WindowRegistry::InvokeEach("OperatorChanged");
 }
 
 void frmLogin::reject() {

@@ -77,10 +77,7 @@ void PeriodWindow::FollowBooks() {
     TellOpenWindows();
 }
 
-void PeriodWindow::TellOpenWindows() {
-    for (QWidget* window : WindowRegistry::AllExisting())
-        WindowRegistry::Invoke(window, "BooksChanged");
-}
+void PeriodWindow::TellOpenWindows() { WindowRegistry::InvokeEach("BooksChanged"); }
 
 void PeriodWindow::ShowPeriod() {
     if (txtTime_[0])

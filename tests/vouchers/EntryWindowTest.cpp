@@ -74,8 +74,7 @@ protected:
     // Another operator, as the login tells the windows left open.
     static void loginTellingWindows(const QString& name, const QString& role) {
         login(name, role);
-        for (QWidget* w : WindowRegistry::AllExisting())
-            WindowRegistry::Invoke(w, "OperatorChanged");
+        WindowRegistry::InvokeEach("OperatorChanged");
     }
 
     frmEntry* open(qint64 id = 0) {
