@@ -2,6 +2,8 @@
 // Books edited outside the program with the sqlite3 tool: objects planted into their schema, or
 // the schema's own objects changed, each of which makes the program's operations damage the books
 // while they report success. With the first difference the file check names.
+#include "tests/app/BooksFiles.h"
+
 #include <QFile>
 #include <QString>
 #include <functional>
@@ -19,13 +21,7 @@ struct PlantedSchema {
 
 namespace planted {
 
-inline bool run(const QString& path, const QString& sql) {
-    sqlite3* db = nullptr;
-    const bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                      sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
+inline bool run(const QString& path, const QString& sql) { return changeFile(path, sql.toUtf8().constData()); }
 
 inline QString createStatement(const QString& path, const QString& table) {
     sqlite3* db = nullptr;
