@@ -40,13 +40,6 @@ void VoucherDraft::recompute() {
 
 // --- what is shown ---------------------------------------------------------------------------------
 
-State VoucherDraft::StateShown() const {
-    Voucher header;
-    header.auditor = auditor_;
-    header.poster = poster_;
-    return StateOf(header);
-}
-
 Totals VoucherDraft::TotalsOfLines() const {
     try {
         return TotalsOf(ToVoucher().lines);

@@ -27,8 +27,6 @@ struct DraftLine {
     QString debitText;
     QString creditText;
 
-    Money amount(Side side) const { return side == Side::Debit ? debit : credit; }
-    const QString& text(Side side) const { return side == Side::Debit ? debitText : creditText; }
     bool isBlank() const;
 };
 
@@ -67,7 +65,6 @@ public:
     const QString& Maker() const { return maker_; }
     const QString& Auditor() const { return auditor_; }
     const QString& Poster() const { return poster_; }
-    State StateShown() const;
     const QList<DraftLine>& Lines() const { return lines_; }
     int LineCount() const { return int(lines_.size()); }
 
