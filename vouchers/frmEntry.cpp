@@ -995,9 +995,12 @@ bool frmEntry::commit(bool asTyped) {
         List1_->hide();
         cboSubject_->hide();
         std::optional<vouchers::PickedAccount> found;
+        const vouchers::DraftLine& line = draft_.Lines()[index];
+        // A cell left as it was keeps its account without a look-up in the books.
+        const bool unchanged = text.trimmed() == line.accountName.trimmed() && !line.accountCode.trimmed().isEmpty();
         try {
-            const QString code = draft_.Lines()[index].accountCode;
-            found = withBooks([&](engine::Database db) { return vouchers::FindDetailAccount(db, text, code); });
+            if (!unchanged)
+                found = withBooks([&](engine::Database db) { return vouchers::FindDetailAccount(db, text, line.accountCode); });
         } catch (const NumberedError&) {
             found.reset();
         }
