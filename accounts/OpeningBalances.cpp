@@ -1,5 +1,6 @@
 #include "accounts/OpeningBalances.h"
 
+#include "app/AccountSet.h"
 #include "app/modFunction.h"
 
 #include <QHash>
@@ -14,7 +15,8 @@ namespace {
 const char* const kSource = "OpeningBalances";
 
 void requireFirstPeriod(int firstPeriod) {
-    if (!IsFirstPeriod(firstPeriod))
+    // A first period outside 1..12 is refused by every operation.
+    if (!IsOpenPeriod(firstPeriod))
         throw NumberedError(engine_error::Overflow, QString::fromLatin1(kSource),
                             QStringLiteral("起始期间 %1 不在 1 到 12 之间。").arg(firstPeriod));
 }
@@ -58,7 +60,6 @@ bool accountSetEnabled(engine::Database db) {
 
 }  // namespace
 
-bool IsFirstPeriod(int firstPeriod) { return firstPeriod >= 1 && firstPeriod <= 12; }
 
 std::vector<Row> LoadRows(engine::Database db, int firstPeriod) {
     requireFirstPeriod(firstPeriod);

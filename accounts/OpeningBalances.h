@@ -40,9 +40,6 @@ struct Row {
     friend bool operator==(const Row&, const Row&) = default;
 };
 
-// 1 to 12; other first periods are refused with NumberedError(Overflow) by every operation.
-bool IsFirstPeriod(int firstPeriod);
-
 // Every account of the chart in ascending code order (as text, so that each account is directly
 // followed by its descendants), with its stored figures for the first period.
 std::vector<Row> LoadRows(engine::Database db, int firstPeriod);

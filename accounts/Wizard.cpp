@@ -68,7 +68,7 @@ QString Message(EnableVerdict verdict) { return verdict == EnableVerdict::Unbala
 
 bool OpeningBalanced(engine::Database db) {
     const int firstPeriod = ReadAccountSet(db).set.firstPeriod;
-    if (!OpeningBalances::IsFirstPeriod(firstPeriod))
+    if (!IsOpenPeriod(firstPeriod))
         return true;
     using namespace OpeningBalances;
     const Figures totals = TrialBalanceTotals(LoadRows(db, firstPeriod));

@@ -45,5 +45,10 @@ AccountSetRead ReadAccountSet(engine::Database db);
 // A period number of the books, 1..12.
 constexpr bool IsOpenPeriod(int period) { return period >= 1 && period <= 12; }
 
+// Whether the books, as read, stand in `year` and `period`: another program may have moved them.
+inline bool StandsAt(const AccountSetRead& read, int year, int period) {
+    return read.ok() && read.set.year == year && read.set.period == period;
+}
+
 // Chinese: what is wrong with the stored status; empty for None.
 QString MessageOf(AccountSetFault fault);

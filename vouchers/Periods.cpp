@@ -55,7 +55,7 @@ CheckedPeriod checkPeriod(engine::Database db, const PeriodContext& ctx) {
     if (!IsOpenPeriod(ctx.period))
         return {PeriodCheck::OutOfRange, {}};
     const AccountSetRead stored = ReadAccountSet(db);
-    if (!stored.ok() || !stored.set.enabled || stored.set.year != ctx.year || stored.set.period != ctx.period)
+    if (!StandsAt(stored, ctx.year, ctx.period) || !stored.set.enabled)
         return {PeriodCheck::Moved, {}};
     return {PeriodCheck::Ok, stored.set};
 }

@@ -63,8 +63,7 @@ bool sameContent(const Voucher& stored, const Voucher& shown) {
 
 // Whether the books still stand in ctx's year and period: another program may have closed it.
 bool periodStands(engine::Database db, const Context& ctx) {
-    const AccountSetRead stored = ReadAccountSet(db);
-    return stored.ok() && stored.set.year == ctx.year && stored.set.period == ctx.period;
+    return StandsAt(ReadAccountSet(db), ctx.year, ctx.period);
 }
 
 SaveResult checkAll(engine::Database db, const Context& ctx, const Voucher& v) {
