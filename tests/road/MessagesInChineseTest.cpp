@@ -29,9 +29,7 @@
 #include <functional>
 #include <iostream>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <sqlite3.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -86,20 +84,10 @@ bool hasChinese(const QString& text) {
 // mode of 0444 does not stop.
 class ImmutableFile {
 public:
-    explicit ImmutableFile(const QString& path) : path_(path) { set(true); }
-    ~ImmutableFile() { set(false); }
+    explicit ImmutableFile(const QString& path) : path_(path) { setImmutable(path_, true); }
+    ~ImmutableFile() { setImmutable(path_, false); }
 
 private:
-    void set(bool on) {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
     QString path_;
 };
 

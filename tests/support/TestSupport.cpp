@@ -47,11 +47,8 @@ TempProgramFolder::~TempProgramFolder() {
     modMain::gDbName.clear();
 }
 
-namespace {
-
-// The immutable attribute of a folder, set or cleared; false when it cannot be.
-bool setImmutable(const QString& folder, bool on) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -63,6 +60,8 @@ bool setImmutable(const QString& folder, bool on) {
     ::close(fd);
     return done;
 }
+
+namespace {
 
 bool canMakeFileIn(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;

@@ -30,6 +30,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// The immutable attribute of a file or folder, set or cleared: not even root may then write it.
+// False when it cannot be (no capability, a file system without the attribute).
+bool setImmutable(const QString& path, bool on);
+
 // Makes a folder take no new files from this process while it lives, as a folder the user may not
 // write does: its write permission taken away, or, for root (whom permissions do not stop), the
 // immutable attribute. held() is false where neither works (root without the capability, a file
