@@ -62,12 +62,8 @@ protected:
         modMain::SetAccountSet({});
     }
 
-    // Windows deleted rather than closed: closing the wizard of a set not enabled ends the program.
     void closeAll() {
-        const QList<QWidget*> existing = WindowRegistry::AllExisting();
-        for (const QPointer<QWidget>& w : QList<QPointer<QWidget>>(existing.begin(), existing.end()))
-            if (w && w != main.get())
-                delete w.data();
+        deleteWindows(main.get());
         main.reset();
         modMain::gMainForm = nullptr;
         modMain::ReleaseDatabase();

@@ -48,13 +48,10 @@ inline void resetState() {
         s->clear();
 }
 
-// What ending the process would leave behind: no window, no connection. Windows are deleted, not
-// closed: closing the wizard of a set not enabled would end the program.
+// What ending the process would leave behind: no window, no connection.
 inline void shutDown() {
     delete modMain::gMainForm;
-    const QList<QWidget*> existing = WindowRegistry::AllExisting();
-    for (const QPointer<QWidget>& w : QList<QPointer<QWidget>>(existing.begin(), existing.end()))
-        delete w.data();
+    deleteWindows();
     letEventsRun();
     modMain::ReleaseDatabase();
 }

@@ -77,9 +77,7 @@ protected:
         letEventsRun();
     }
     void TearDown() override {
-        const QList<QWidget*> existing = WindowRegistry::AllExisting();
-        for (const QPointer<QWidget>& w : QList<QPointer<QWidget>>(existing.begin(), existing.end()))
-            delete w.data();
+        deleteWindows();
         main.reset();
         modMain::gMainForm = nullptr;
         letEventsRun();

@@ -1,11 +1,13 @@
 #include "tests/support/TestSupport.h"
 
+#include "app/WindowRegistry.h"
 #include "app/modMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -45,6 +47,13 @@ TempProgramFolder::~TempProgramFolder() {
     modMain::ReleaseDatabase();
     modMain::SetProgramFolder(QString());
     modMain::gDbName.clear();
+}
+
+void deleteWindows(const QWidget* kept) {
+    const QList<QWidget*> existing = WindowRegistry::AllExisting();
+    for (const QPointer<QWidget>& w : QList<QPointer<QWidget>>(existing.begin(), existing.end()))
+        if (w && w != kept)
+            delete w.data();
 }
 
 bool setImmutable(const QString& path, bool on) {

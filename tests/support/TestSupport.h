@@ -30,6 +30,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// Deletes every window of the registry but `kept`: deleted, not closed, since closing the wizard
+// of a set not yet enabled ends the program. A window deleted with another is skipped.
+void deleteWindows(const QWidget* kept = nullptr);
+
 // The immutable attribute of a file or folder, set or cleared: not even root may then write it.
 // False when it cannot be (no capability, a file system without the attribute).
 bool setImmutable(const QString& path, bool on);
