@@ -46,6 +46,30 @@ int textFlags(int alignment, const QString& text) {
 
 bool validAlignment(int a) { return a >= 0 && a <= 9; }
 
+// A number to be drawn within `width` pixels: `font` made smaller until the whole text fits, or,
+// at the least size, the text cut with a mark.
+struct FittedText {
+    QFont font;
+    QString text;
+};
+
+FittedText fitNumber(const QFont& font, const QString& text, int width) {
+    constexpr qreal kLeastPointSize = 5.0;
+    QFont smaller = font;
+    qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
+    for (;;) {
+        const int advance = QFontMetrics(smaller).horizontalAdvance(text);
+        if (advance <= width)
+            return {smaller, text};
+        if (size <= kLeastPointSize)
+            break;
+        size = std::max(kLeastPointSize, std::min(size - 0.5, size * width / advance));
+        smaller.setPointSizeF(size);
+    }
+    // Too narrow for every digit even so: the mark says that something is missing.
+    return {smaller, QFontMetrics(smaller).elidedText(text, Qt::ElideRight, width)};
+}
+
 }  // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QAbstractScrollArea(parent), model_(new FlexGridModel(this)) {
@@ -907,23 +931,6 @@ std::pair<int, int> FlexGrid::mergedRows(int row, int col) const {
 }
 
 // ----------------------------------------------------------------------------- drawing
-
-FittedText fitNumber(const QFont& font, const QString& text, int width) {
-    constexpr qreal kLeastPointSize = 5.0;
-    QFont smaller = font;
-    qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
-    for (;;) {
-        const int advance = QFontMetrics(smaller).horizontalAdvance(text);
-        if (advance <= width)
-            return {smaller, text};
-        if (size <= kLeastPointSize)
-            break;
-        size = std::max(kLeastPointSize, std::min(size - 0.5, size * width / advance));
-        smaller.setPointSizeF(size);
-    }
-    // Too narrow for every digit even so: the mark says that something is missing.
-    return {smaller, QFontMetrics(smaller).elidedText(text, Qt::ElideRight, width)};
-}
 
 void FlexGrid::collectRows(int first, int last, int offset, int limit,
                            std::vector<Span>& out) const {

@@ -18,21 +18,12 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
-#include <QFont>
 #include <QStringList>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace forms {
-
-// A number to be drawn within `width` pixels: `font` made smaller until the whole text fits, or,
-// at the least size, the text cut with a mark.
-struct FittedText {
-    QFont font;
-    QString text;
-};
-FittedText fitNumber(const QFont& font, const QString& text, int width);
 
 class FlexGrid : public QAbstractScrollArea {
     Q_OBJECT
