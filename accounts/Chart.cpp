@@ -80,18 +80,6 @@ bool IsValidCodeFormat(const QString& code) {
     return AccountClass(code) != 0;
 }
 
-bool IsValidName(const QString& name) {
-    for (const QChar c : name) {
-        if (c.isSpace())
-            continue;
-        if (c.isDigit())
-            return false;
-        break;
-    }
-    // Any leading number counts, "0" written as "-0" excepted: &H1F, .5, 1E3, -5.
-    return Val(name) == 0;
-}
-
 int AccountClass(const QString& code) {
     if (code.isEmpty())
         return 0;

@@ -14,6 +14,7 @@
 // use does, its figures being the sums of its sub-accounts.
 //
 // Every operation raises NumberedError for an engine failure; the books are then as before.
+#include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 
 #include <QList>
@@ -27,10 +28,8 @@ namespace Chart {
 // A code that may be stored anew: 3, 5, 7, 9, 11 or 13 characters, all ASCII digits, the first
 // 1 to 5. Blanks count as characters and fail it.
 bool IsValidCodeFormat(const QString& code);
-// A name that may be stored: its first character other than white space is no digit, and its leading
-// number (the numeric value of the text) is zero. "现金", "E类" and "" pass; "5号", " 5号",
-// "-5号", ".5号" and "&H1F" fail.
-bool IsValidName(const QString& name);
+// The name rule (IsValidAccountName, app/modFunction.h), which the check of a books file shares.
+inline bool IsValidName(const QString& name) { return IsValidAccountName(name); }
 // The class of a code, 1 to 5 by its first character; 0 for a code of no class.
 int AccountClass(const QString& code);
 

@@ -24,8 +24,22 @@ QString Schema();
 //    wizard stored), since the wizard writes them again before it enables the set.
 QString StatusFault(const QVariant& year, const QVariant& month, const QVariant& startMonth, const QVariant& iniInfo);
 
-// The shape of every ledger file: the schema of data/schema.sql and one Status row passing
-// StatusFault.
+// Voucher and person numbers are long integers: 1 to 2147483647.
+inline constexpr qint64 kLongMax = 2147483647;
+
+// The values only the program writes, as rules that name the first fault in Chinese, in this
+// order: person numbers and their counter, password hashes of a cost the program verifies
+// (engine::secretHashFault); account codes of 3 to 13 characters by the levels, names by the name
+// rule, every parent in the chart and km_mx telling exactly the accounts without sub-accounts;
+// voucher numbers from 1 without a gap, dates in the stored form (yyyy-MM-dd), and for an enabled
+// set in its year, not before the first period, posted up to the open period and no further, none
+// left unposted before it; posted only when audited, never audited by the maker, 0 to 100 whole
+// attachments; lines only under stored vouchers, every voucher with lines, on accounts of the
+// chart, each with exactly one side, and every voucher balanced within the money range.
+std::vector<engine::ValueRule> ValueRules();
+
+// The shape of every ledger file: the schema of data/schema.sql, one Status row passing
+// StatusFault, and ValueRules() for the check of the whole file.
 const engine::LedgerShape& Shape();
 
 // The quick check of the open books `db` (engine::checkLedgerShape with Shape()): the first

@@ -222,6 +222,18 @@ QString CodeClass(const QString& code) { return code.left(1); }
 
 bool IsValidCodeLength(int length) { return length >= 3 && length <= 13 && length % 2 == 1; }
 
+bool IsValidAccountName(const QString& name) {
+    for (const QChar c : name) {
+        if (c.isSpace())
+            continue;
+        if (c.isDigit())
+            return false;
+        break;
+    }
+    // Any leading number counts, "0" written as "-0" excepted: &H1F, .5, 1E3, -5.
+    return Val(name) == 0;
+}
+
 QString AccountClassName(QChar accountClass) {
     switch (accountClass.unicode()) {
     case '1': return QStringLiteral("资产类");

@@ -101,6 +101,10 @@ int CodeLevel(const QString& code);
 QString CodeClass(const QString& code);
 // 3, 5, 7, 9, 11 or 13.
 bool IsValidCodeLength(int length);
+// An account name that may be stored: its first character other than white space is no digit, and
+// its leading number (the numeric value of the text) is zero. "现金", "E类" and "" pass; "5号",
+// " 5号", "-5号", ".5号" and "&H1F" fail.
+bool IsValidAccountName(const QString& name);
 // "资产类", "负债类", "净资产", "收入类", "支出类" for the classes 1 to 5; empty otherwise.
 QString AccountClassName(QChar accountClass);
 QString AccountClassName(const QString& codeOrClass);  // by its first character

@@ -47,6 +47,12 @@ QString hashSecret(const QString& secret);
 bool verifySecret(const QString& secret, const QString& stored);
 // True when `stored` is in the hashed text form.
 bool isHashedSecret(const QString& stored);
+// A hashed text names its own cost, so a hash planted in a file could make one check run for
+// hours or take all memory. Why `stored` (in the hashed form) is not a hash this program verifies,
+// in Chinese: not Argon2 of version 19 with one lane, or a cost above the interactive one by more
+// than twice its passes or memory. Empty when it may be verified; verifySecret refuses the others
+// at once.
+QString secretHashFault(const QString& stored);
 
 class Recordset;
 

@@ -416,6 +416,7 @@ QString shownValue(sqlite3_stmt* st, int i) {
         return QStringLiteral("文字“%1”").arg(text);
     }
     case SQLITE_FLOAT: return QStringLiteral("小数 %1").arg(sqlite3_column_double(st, i), 0, 'g', 17);
+    case SQLITE_INTEGER: return QStringLiteral("整数 %1").arg(sqlite3_column_int64(st, i));
     default: return QStringLiteral("二进制数据");
     }
 }
@@ -452,20 +453,56 @@ QString shapeFault(sqlite3* db, const LedgerShape& shape, const Expected& expect
     return shape.recordFault ? shape.recordFault(row) : QString();
 }
 
-// The first value of a money column that is not a whole number of ten-thousandths; every row
-// of every table is read.
-QString moneyFault(sqlite3* db, const Expected& expected) {
+// What a column of `kind` may hold, as an SQL condition on `column` that is true for anything
+// else; empty for a kind that takes any value.
+QByteArray foreignValue(Kind kind, const QByteArray& column) {
+    const QByteArray type = "typeof(" + column + ")";
+    switch (kind) {
+    case Kind::Currency:
+    case Kind::Integer: return type + " NOT IN ('integer', 'null')";
+    case Kind::Bool: return "(" + type + " NOT IN ('integer', 'null') OR " + column + " NOT IN (0, 1))";
+    case Kind::Date:
+    case Kind::Text: return type + " NOT IN ('text', 'null')";
+    case Kind::Real: return type + " NOT IN ('real', 'integer', 'null')";
+    case Kind::Any:
+    case Kind::Blob: break;
+    }
+    return QByteArray();
+}
+
+QString kindFault(Kind kind, const QString& table, const QString& column, sqlite3_stmt* st, int i) {
+    if (kind == Kind::Currency)
+        return QStringLiteral("数据表 %1 的金额列 %2 存有%3，金额只能是整数的万分之一元").arg(table, column, shownValue(st, i));
+    QString wanted;
+    switch (kind) {
+    case Kind::Integer: wanted = QStringLiteral("整数"); break;
+    case Kind::Bool: wanted = QStringLiteral("逻辑值 0 或 1"); break;
+    case Kind::Date: wanted = QStringLiteral("日期文字"); break;
+    case Kind::Text: wanted = QStringLiteral("文字"); break;
+    default: wanted = QStringLiteral("数字"); break;
+    }
+    return QStringLiteral("数据表 %1 的列 %2 存有%3，该列只能存%4").arg(table, column, shownValue(st, i), wanted);
+}
+
+// The first value of any column that is not of the column's declared kind (a money column holding
+// anything but whole ten-thousandths, text in a number, a number in a text); every row of every
+// table is read.
+QString kindsFault(sqlite3* db, const Expected& expected) {
     for (const TableDefinition& table : expected.tables) {
-        QList<QByteArray> money;
-        for (const ColumnDefinition& column : table.columns)
-            if (column.kind == Kind::Currency)
-                money.append(quotedName(column.name));
-        if (money.isEmpty())
+        std::vector<const ColumnDefinition*> checked;
+        QList<QByteArray> names, conditions;
+        for (const ColumnDefinition& column : table.columns) {
+            const QByteArray condition = foreignValue(column.kind, quotedName(column.name));
+            if (condition.isEmpty())
+                continue;
+            checked.push_back(&column);
+            names.append(quotedName(column.name));
+            conditions.append(condition);
+        }
+        if (checked.empty())
             continue;
-        QByteArray sql = "SELECT " + money.join(", ") + " FROM " + quotedName(table.name) + " WHERE ";
-        for (int i = 0; i < money.size(); ++i)
-            sql += (i ? " OR typeof(" : "typeof(") + money[i] + ") NOT IN ('integer', 'null')";
-        sql += " LIMIT 1";
+        const QByteArray sql = "SELECT " + names.join(", ") + " FROM " + quotedName(table.name) + " WHERE " +
+                               conditions.join(" OR ") + " LIMIT 1";
         int rc = SQLITE_OK;
         Statement st = prepared(db, sql, &rc);
         check(rc, SQLITE_OK);
@@ -474,12 +511,72 @@ QString moneyFault(sqlite3* db, const Expected& expected) {
             check(rc, SQLITE_DONE);
             continue;
         }
-        for (int i = 0; i < money.size(); ++i) {
-            const int type = sqlite3_column_type(st.get(), i);
-            if (type != SQLITE_INTEGER && type != SQLITE_NULL)
-                return QStringLiteral("数据表 %1 的金额列 %2 存有%3，金额只能是整数的万分之一元")
-                    .arg(table.name, QString::fromUtf8(sqlite3_column_name(st.get(), i)), shownValue(st.get(), i));
+        for (size_t i = 0; i < checked.size(); ++i) {
+            const int type = sqlite3_column_type(st.get(), int(i));
+            const Kind kind = checked[i]->kind;
+            bool sound = type == SQLITE_NULL;
+            switch (kind) {
+            case Kind::Currency:
+            case Kind::Integer: sound = sound || type == SQLITE_INTEGER; break;
+            case Kind::Bool:
+                sound = sound || (type == SQLITE_INTEGER && (sqlite3_column_int64(st.get(), int(i)) & ~qint64(1)) == 0);
+                break;
+            case Kind::Date:
+            case Kind::Text: sound = sound || type == SQLITE_TEXT; break;
+            default: sound = sound || type == SQLITE_INTEGER || type == SQLITE_FLOAT; break;
+            }
+            if (!sound)
+                return kindFault(kind, table.name, checked[i]->name, st.get(), int(i));
         }
+    }
+    return QString();
+}
+
+// exact_sum(x): the sum of whole numbers, exactly; Null once it leaves the 64-bit range or meets
+// anything but a whole number, so that a sum beyond the range is told, not raised.
+struct ExactSum {
+    qint64 sum = 0;
+    bool broken = false;
+};
+
+void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(context, sizeof(ExactSum)));
+    if (!s || s->broken)
+        return;
+    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || __builtin_add_overflow(s->sum, sqlite3_value_int64(argv[0]), &s->sum))
+        s->broken = true;
+}
+
+void exactSumFinal(sqlite3_context* context) {
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(context, 0));
+    if (!s)
+        sqlite3_result_int64(context, 0);
+    else if (s->broken)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int64(context, s->sum);
+}
+
+// The first fault the rules find, rule by rule; each statement is read only as far as its first
+// faulty row.
+QString valuesFault(sqlite3* db, const std::vector<ValueRule>& rules) {
+    if (rules.empty())
+        return QString();
+    if (sqlite3_create_function_v2(db, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                   exactSumStep, exactSumFinal, nullptr) != SQLITE_OK)
+        throw ReadFailure{sqlite3_errcode(db)};
+    for (const ValueRule& rule : rules) {
+        int rc = SQLITE_OK;
+        Statement st = prepared(db, rule.sql.toUtf8(), &rc);
+        check(rc, SQLITE_OK);
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            QVariantList row;
+            for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+                row.append(columnValue(st.get(), i));
+            if (QString fault = rule.fault(row); !fault.isEmpty())
+                return fault;
+        }
+        check(rc, SQLITE_DONE);
     }
     return QString();
 }
@@ -492,7 +589,9 @@ FileCheck shapeCheck(sqlite3* db, const LedgerShape& shape, bool wholeFile) {
     try {
         QString fault = shapeFault(db, shape, *expected);
         if (fault.isEmpty() && wholeFile)
-            fault = moneyFault(db, *expected);
+            fault = kindsFault(db, *expected);
+        if (fault.isEmpty() && wholeFile)
+            fault = valuesFault(db, shape.valueRules);
         if (!fault.isEmpty())
             return verdict(FileVerdict::WrongShape, fault);
     } catch (const ReadFailure& failure) {
@@ -516,6 +615,10 @@ FileCheck checkOpen(sqlite3* db, const QString& password, const LedgerShape& sha
     rc = readRows(db, "SELECT value FROM qv_meta WHERE key = ?", QStringLiteral("password"), &stored);
     if (rc != SQLITE_DONE)
         return readFailure(db, rc);
+    // A hash of a cost the program never writes is told as such, and never run.
+    if (stored.size() == 1 && isHashedSecret(stored.first()))
+        if (const QString fault = secretHashFault(stored.first()); !fault.isEmpty())
+            return verdict(FileVerdict::BadPassword, QStringLiteral("该文件的数据库密码不能核对：%1。").arg(fault));
     if (stored.size() != 1 || !verifySecret(password, stored.first()))
         return verdict(FileVerdict::BadPassword, QStringLiteral("该文件的数据库密码与本程序的不同。"));
     return shapeCheck(db, shape, true);

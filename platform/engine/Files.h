@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <vector>
 
 namespace engine {
 
@@ -35,6 +36,16 @@ struct FileCheck {
     bool ok() const { return verdict == FileVerdict::Ledger; }
 };
 
+// A rule on the values a ledger holds. `sql` (run on the file read only) selects the rows that may
+// break it, in the order they are to be named; `fault` says, in Chinese, what is wrong with a row
+// (its columns as LedgerShape's record row gives them), or nothing when the row is sound after all.
+// Statements may use exact_sum(x): the exact sum of whole numbers, Null when it leaves the 64-bit
+// range or meets any other value.
+struct ValueRule {
+    QString sql;
+    std::function<QString(const QVariantList& row)> fault;
+};
+
 // What a ledger database must hold for the program to work with it.
 struct LedgerShape {
     // The statements that create the tables and indexes. The file's schema must be exactly what
@@ -49,6 +60,10 @@ struct LedgerShape {
     // (QByteArray) or Null (an invalid QVariant).
     QString recordTable;
     std::function<QString(const QVariantMap& row)> recordFault;
+    // The values the program itself could write, checked over the whole file by checkLedgerFile
+    // once the shape, the record row and every column's kind of value are right; the first fault
+    // of the first rule that finds one is the verdict.
+    std::vector<ValueRule> valueRules;
 };
 
 // The first fault of the open database `db` against `shape`: the schema (the first object missing,
@@ -59,8 +74,10 @@ struct LedgerShape {
 FileCheck checkLedgerShape(Database db, const LedgerShape& shape);
 
 // Reads the whole of `path` (SQLite's integrity check) and checks that it is a ledger database of
-// this program protected by `password` of the shape `shape` (checkLedgerShape), whose money
-// columns (declared CURRENCY in shape.schema) hold whole ten-thousandths only: integers or Null.
+// this program protected by `password` of the shape `shape` (checkLedgerShape), whose password hash
+// is one the program verifies (secretHashFault), whose every column holds values of its declared
+// kind or Null (money, declared CURRENCY: whole ten-thousandths, integers; INTEGER: integers;
+// BOOLEAN: 0 or 1; DATE and TEXT: text; REAL: numbers), and whose values pass shape.valueRules.
 // Read only: the file is never written, locked for writing or touched in its dates, and nothing
 // is made beside it, so a file on read-only media, in a read-only folder or of another owner is
 // checked like any other (media that cannot even take a read lock are read without one).

@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <array>
 #include <atomic>
 #include <future>
@@ -183,8 +184,28 @@ bool isHashedSecret(const QString& stored) {
     return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
 }
 
+QString secretHashFault(const QString& stored) {
+    // $argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>
+    static const QRegularExpression form(QStringLiteral(
+        "^\\$argon2id?\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})\\$[A-Za-z0-9+/]{1,64}\\$[A-Za-z0-9+/]{1,128}$"));
+    const QRegularExpressionMatch m = form.match(stored);
+    if (!m.hasMatch())
+        return QStringLiteral("口令散列的格式不是本程序写入的格式");
+    const qint64 memoryKiB = m.captured(1).toLongLong(), passes = m.captured(2).toLongLong(),
+                 lanes = m.captured(3).toLongLong();
+    constexpr qint64 kMostPasses = 2 * crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    constexpr qint64 kMostMemoryKiB = 2 * (crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024);
+    if (lanes != 1)
+        return QStringLiteral("口令散列的并行度为 %1，本程序只使用 1").arg(lanes);
+    if (passes < 1 || passes > kMostPasses)
+        return QStringLiteral("口令散列的迭代次数为 %1，超出本程序允许的 1 至 %2").arg(passes).arg(kMostPasses);
+    if (memoryKiB < 8 || memoryKiB > kMostMemoryKiB)
+        return QStringLiteral("口令散列的内存用量为 %1 KB，超出本程序允许的 8 至 %2 KB").arg(memoryKiB).arg(kMostMemoryKiB);
+    return QString();
+}
+
 bool verifySecret(const QString& secret, const QString& stored) {
-    if (!isHashedSecret(stored))
+    if (!isHashedSecret(stored) || !secretHashFault(stored).isEmpty())
         return false;
     ensureSodium();
     const SecretBytes s(secret);
@@ -200,7 +221,7 @@ bool verifySecret(const QString& secret, const QString& stored) {
 }
 
 void precheckSecret(const QString& secret, const QString& stored) {
-    if (!isHashedSecret(stored))
+    if (!isHashedSecret(stored) || !secretHashFault(stored).isEmpty())
         return;
     try {
         ensureSodium();

@@ -8,6 +8,7 @@
 #include "tests/app/PlantedSchema.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -93,5 +94,118 @@ TEST(LedgerFile, BooksEditedOutsideTheProgramAreRefusedNamingTheFirstDifference)
         db.close();
         EXPECT_EQ(quick.verdict, engine::FileVerdict::WrongShape);
         EXPECT_EQ(quick.detail.toStdString(), c.fault);
+    }
+}
+
+// Books as the program writes them: an enabled set in period 3, voucher 1 of period 1 posted,
+// voucher 2 of the open period entered.
+constexpr char kSoundBooks[] =
+    "update Status set Year = '2024', Month = '3', StartMonth = '1', IniInfo = 1;"
+    "insert into jzpz values (1, '2024-01-05', '许慧敏', '邓立新', '何文涛', 0);"
+    "insert into pzmx values (1, '101', '现金', '收款', 1000000, 0), (1, '10201', '工商银行', '收款', 0, 1000000);"
+    "insert into jzpz values (2, '2024-03-02', '许慧敏', ' ', ' ', 2);"
+    "insert into pzmx values (2, '101', '现金', ' ', 70000, 0), (2, '10201', '工商银行', ' ', 0, 70000);";
+
+// A real hash's form with a cost that would keep a check busy for hours.
+constexpr char kCostlyHash[] =
+    "$argon2id$v=19$m=8,t=4294967295,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
+
+TEST(LedgerFile, ValuesTheProgramNeverWritesAreRefusedNamingTheFirst) {
+    const struct {
+        const char* name;
+        std::string change;
+        const char* fault;  // empty: usable
+    } cases[] = {
+        {"as the program writes them", "", ""},
+        {"a voucher header deleted, its lines left", "delete from jzpz where pz_id = 2", "有凭证 2 的分录，却没有凭证 2"},
+        {"a line on an account not in the chart", "update pzmx set km_id = '999' where pz_id = 2 and km_id = '101'",
+         "凭证 2 的分录科目“999”不在科目表中"},
+        {"debits and credits differ", "update pzmx set jf_je = 1070000 where pz_id = 1 and km_id = '101'",
+         "凭证 1 借贷不平衡：借方合计 107.00，贷方合计 100.00"},
+        {"sums beyond the money range",
+         "update pzmx set jf_je = 9223372036854775807 where pz_id = 2 and km_id = '101';"
+         "insert into pzmx values (2, '101', '现金', ' ', 1, 0)",
+         "凭证 2 的金额合计超出金额范围"},
+        {"a date not in the stored form", "update jzpz set pz_date = '2024-1-5' where pz_id = 1",
+         "凭证 1 的日期“2024-1-5”不是程序写入的日期（年-月-日，如 2024-01-05）"},
+        {"a day no month has", "update jzpz set pz_date = '2024-02-30' where pz_id = 1",
+         "凭证 1 的日期“2024-02-30”不是程序写入的日期（年-月-日，如 2024-01-05）"},
+        {"a date as a number", "update jzpz set pz_date = 45000 where pz_id = 1",
+         "数据表 jzpz 的列 pz_date 存有整数 45000，该列只能存日期文字"},
+        {"no date", "update jzpz set pz_date = null where pz_id = 1", "凭证 1 没有日期"},
+        {"a date of another year", "update jzpz set pz_date = '2023-03-02' where pz_id = 2",
+         "凭证 2 的日期 2023-03-02 不在会计年度 2024 内"},
+        {"unposted in a closed period", "update jzpz set pz_jz = ' ' where pz_id = 1", "凭证 1 属于已结帐的第 1 期，却没有记帐"},
+        {"posted after the open period",
+         "update jzpz set pz_date = '2024-04-01', pz_sh = '邓立新', pz_jz = '何文涛' where pz_id = 2",
+         "凭证 2 已记帐，却属于当前期间 3 之后的第 4 期"},
+        {"posted, not audited", "update jzpz set pz_sh = ' ' where pz_id = 1", "凭证 1 已记帐，却没有审核"},
+        {"audited by its maker", "update jzpz set pz_sh = '许慧敏' where pz_id = 2", "凭证 2 的审核人 许慧敏 就是制单人"},
+        {"attachments beyond 100", "update jzpz set pz_fjzs = 101 where pz_id = 2", "凭证 2 的附件张数 101 不是 0 至 100 的整数"},
+        {"the largest number of all",
+         "insert into jzpz values (9223372036854775807, '2024-03-02', '许慧敏', ' ', ' ', 0);"
+         "insert into pzmx values (9223372036854775807, '101', '现金', ' ', 1, 0), (9223372036854775807, '10201', '工商银行', ' ', 0, 1)",
+         "凭证编号 9223372036854775807 超出长整数的范围（1 至 2147483647）"},
+        {"a gap in the numbers", "update jzpz set pz_id = 3 where pz_id = 2; update pzmx set pz_id = 3 where pz_id = 2",
+         "凭证编号不连续：有第 3 号凭证，却没有第 2 号"},
+        {"a voucher without lines", "delete from pzmx where pz_id = 2", "凭证 2 没有分录"},
+        {"a line with both sides", "update pzmx set df_je = 70000 where pz_id = 2 and km_id = '101'",
+         "凭证 2 有一条分录借方和贷方都有金额"},
+        {"a line with neither side", "insert into pzmx values (2, '101', '现金', ' ', 0, 0)", "凭证 2 有一条分录借方和贷方都没有金额"},
+        {"the person counter at its maximum", "update sqlite_sequence set seq = 9223372036854775807 where name = 'User'",
+         "用户编号的计数 9223372036854775807 超出长整数的范围（0 至 2147483647）"},
+        {"a counter of a table without one", "insert into sqlite_sequence values ('kmmx', 5)",
+         "数据表 sqlite_sequence 有程序不写的记录“kmmx”"},
+        {"a person numbered 0", "update User set PersonID = 0 where PersonName = '罗秀英'", "用户编号 0 超出长整数的范围（1 至 2147483647）"},
+        {"a code of four characters", "insert into kmmx (km_id, km_name, km_mx) values ('1011', '备用', 1)",
+         "科目代码“1011”有 4 个字符，只能是 3、5、7、9、11 或 13 个"},
+        {"a name beginning with a number", "update kmmx set km_name = '5号' where km_id = '104'", "科目 104 的名称“5号”以数字开头"},
+        {"an account without its parent", "insert into kmmx (km_id, km_name, km_mx) values ('10901', '备用', 1)",
+         "科目 10901 的上级科目 109 不在科目表中"},
+        {"a parent marked as a detail account", "update kmmx set km_mx = 1 where km_id = '102'", "科目 102 有下级科目，却标为明细科目"},
+        {"a detail flag of 2", "update kmmx set km_mx = 2 where km_id = '101'",
+         "数据表 kmmx 的列 km_mx 存有整数 2，该列只能存逻辑值 0 或 1"},
+        {"text in a text column's place", "insert into zyb values (x'00ff')",
+         "数据表 zyb 的列 zy_name 存有二进制数据，该列只能存文字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder;
+        const QString password = InstallationSettings::load(folder.path()).databasePassword;
+        ASSERT_TRUE(changeFile(folder.dbPath(), kSoundBooks));
+        ASSERT_TRUE(changeFile(folder.dbPath(), c.change.c_str()));
+        const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
+        EXPECT_EQ(whole.verdict, *c.fault ? engine::FileVerdict::WrongShape : engine::FileVerdict::Ledger);
+        EXPECT_EQ(whole.detail.toStdString(), c.fault);
+    }
+}
+
+// Password hashes planted with a huge cost, in the engine's own table and in a user's record:
+// refused at once, the cost named.
+TEST(LedgerFile, PlantedPasswordHashesAreRefusedAtOnce) {
+    const struct {
+        const char* table;
+        engine::FileVerdict verdict;
+        const char* fault;
+    } cases[] = {
+        {"qv_meta", engine::FileVerdict::BadPassword,
+         "该文件的数据库密码不能核对：口令散列的迭代次数为 4294967295，超出本程序允许的 1 至 4。"},
+        {"User", engine::FileVerdict::WrongShape,
+         "用户 何文涛 的口令不能核对：口令散列的迭代次数为 4294967295，超出本程序允许的 1 至 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        TempProgramFolder folder;
+        const QString password = InstallationSettings::load(folder.path()).databasePassword;
+        const std::string plant = std::string(c.table) == "User"
+                                      ? std::string("update User set PassWord = '") + kCostlyHash + "' where PersonName = '何文涛'"
+                                      : std::string("update qv_meta set value = '") + kCostlyHash + "' where key = 'password'";
+        ASSERT_TRUE(changeFile(folder.dbPath(), plant.c_str()));
+        QElapsedTimer timer;
+        timer.start();
+        const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(whole.verdict, c.verdict);
+        EXPECT_EQ(whole.detail.toStdString(), c.fault);
     }
 }

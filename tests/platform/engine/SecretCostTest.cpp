@@ -1,0 +1,91 @@
+// A stored hash names its own cost: one planted with a huge cost is refused at once, never run.
+#include "platform/engine/Secrets.h"
+#include "tests/platform/engine/EngineTestSupport.h"
+
+#include <sodium.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace engine;
+using engine_test::errorOf;
+
+namespace {
+
+const QString kSecret = QStringLiteral("Dorvask_Lume 账");
+
+// A real hash of kSecret with its parameters replaced by `params` ("m=...,t=...,p=...").
+QString withParams(const QString& params) {
+    QString stored = hashSecret(kSecret);
+    stored.replace(QRegularExpression(QStringLiteral("m=[0-9]+,t=[0-9]+,p=[0-9]+")), params);
+    return stored;
+}
+
+constexpr qint64 kOneSecond = 1000;
+
+TEST(SecretCost, PlantedCostsAreRefusedAtOnce) {
+    const struct {
+        const char* what;
+        QString stored;
+    } cases[] = {
+        {"passes at their maximum", withParams(QStringLiteral("m=8,t=4294967295,p=1"))},
+        {"memory of 4 GiB", withParams(QStringLiteral("m=4194304,t=1,p=1"))},
+        {"one pass above the bound", withParams(QStringLiteral("m=8,t=5,p=1"))},
+        {"memory above the bound", withParams(QStringLiteral("m=131080,t=1,p=1"))},
+        {"several lanes", withParams(QStringLiteral("m=64,t=1,p=8"))},
+        {"another version", QString(withParams(QStringLiteral("m=8,t=1,p=1"))).replace(QStringLiteral("v=19"), QStringLiteral("v=16"))},
+        {"digits beyond any number", withParams(QStringLiteral("m=8,t=99999999999999999999,p=1"))},
+        {"damaged", QStringLiteral("$argon2id$v=19$m=8,t=1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(isHashedSecret(c.stored));
+        EXPECT_FALSE(secretHashFault(c.stored).isEmpty());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(verifySecret(kSecret, c.stored));
+        precheckSecret(kSecret, c.stored);  // no worker left hashing for hours
+        EXPECT_LT(timer.elapsed(), kOneSecond);
+    }
+}
+
+TEST(SecretCost, HashesOfThisProgramAndUpToTheBoundAreVerified) {
+    const HashCost before = hashCost();
+    setHashCost(HashCost::Interactive);
+    const QString interactive = hashSecret(kSecret);
+    setHashCost(before);
+    EXPECT_EQ(secretHashFault(interactive), QString());
+    EXPECT_TRUE(verifySecret(kSecret, interactive));
+    const QString minimum = hashSecret(kSecret);
+    EXPECT_EQ(secretHashFault(minimum), QString());
+    EXPECT_TRUE(verifySecret(kSecret, minimum));
+    EXPECT_EQ(secretHashFault(withParams(QStringLiteral("m=131072,t=4,p=1"))), QString());
+}
+
+// A ledger whose password hash was replaced by one of a huge cost opens as one with another
+// password, at once.
+TEST(SecretCost, ALedgerWithAPlantedHashIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString ledger = dir.filePath(QStringLiteral("samples.mdb"));
+    createDatabase(ledger, kSecret).close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ledger).constData(), &raw), SQLITE_OK);
+    const QByteArray planted = "UPDATE qv_meta SET value = '" +
+                               withParams(QStringLiteral("m=8,t=4294967295,p=1")).toLatin1() +
+                               "' WHERE key = 'password'";
+    EXPECT_EQ(sqlite3_exec(raw, planted.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(errorOf([&] {
+                  DBEngine::defaultWorkspace().openDatabase(ledger, true, false, QStringLiteral(";PWD=") + kSecret).close();
+              }),
+              engine_error::BadPassword);
+    EXPECT_LT(timer.elapsed(), kOneSecond);
+}
+
+}  // namespace
