@@ -2,11 +2,12 @@
 
 #include "app/LedgerFile.h"
 #include "platform/engine/Engine.h"
-#include "platform/forms/SingleInstance.h"
+#include "platform/engine/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <optional>
 
 namespace BackupRestore {
@@ -14,6 +15,7 @@ namespace BackupRestore {
 namespace {
 // As the engine makes new books: the owner's alone, for reading and writing.
 constexpr QFileDevice::Permissions kBooksPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnersAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }  // namespace
 
 QString FolderError(const QString& folder) {
@@ -32,6 +34,11 @@ QString FileInFolder(const QString& folder, const QString& dbName) {
 
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword) {
     return engine::checkLedgerFile(path, databasePassword, LedgerFile::Shape());
+}
+
+QString NotALedgerText(const QString& fault) {
+    const QString text = QStringLiteral("所选文件不是有效的帐套数据文件！");
+    return fault.isEmpty() ? text : text + QLatin1Char('\n') + fault;
 }
 
 bool IsLedgerFile(const QString& path, const QString& databasePassword) {
@@ -94,25 +101,62 @@ forms::FileFiller pagesOf(const engine::Database& db, const QString& target, con
     };
 }
 
+// Writes the checked copy into the books `books` where they are; their mode stays, with the
+// owner's reading and writing added (the books must be the owner's to write).
+forms::CopyResult writtenInto(const QString& copy, const QString& books, const forms::CopyProgress& progress) {
+    const QFileDevice::Permissions mode = forms::modeOf(books);
+    const bool widened = (mode & kOwnersAccess) != kOwnersAccess;
+    if (widened) {
+        QFile file(books);
+        if (!file.setPermissions(mode | kOwnersAccess)) {
+            const int error = errno;
+            return {forms::CopyStatus::Failed, QStringLiteral("帐套文件“%1”的权限不能修改：%2")
+                                                   .arg(books, engine::fileErrorText(file, error))};
+        }
+    }
+    forms::CopyResult written{forms::CopyStatus::Copied, QString()};
+    try {
+        if (!engine::copyDatabaseInto(copy, books, progress))
+            written = {forms::CopyStatus::Cancelled, QString()};
+    } catch (const NumberedError& e) {
+        written = {forms::CopyStatus::Failed, e.description()};
+    }
+    if (!written.ok() && widened)
+        QFile::setPermissions(books, mode);
+    return written;
+}
+
 }  // namespace
 
 Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
                const forms::CopyProgress& progress, const QString& databasePassword) {
     if (const std::optional<Result> refused = refusal(source, books, askReplace))
         return *refused;
-    // Books reached through a link are replaced where they are: every path to them, and their
-    // lock, then meets the restored file, and no second set of books splits off.
+    // Books reached through a symbolic link are restored where they are; the link stays.
     const QString real = QFileInfo(books).canonicalFilePath();
     const QString target = real.isEmpty() ? books : real;
-    forms::SingleInstance* holder = forms::SingleInstance::holderOf(target);
-    forms::Replacing replacing;
-    replacing.permissions = kBooksPermissions;
-    replacing.keepLock = holder != nullptr;
-    forms::CopyResult copied =
-        forms::copyFileAtomically(source, target, progress, ledgerCheck(databasePassword), replacing);
-    if (copied.ok() && holder)
-        holder->takeOver(std::move(copied.lock));
-    return resultOf(copied);
+    const forms::CopyCheck check = ledgerCheck(databasePassword);
+    // No other path can lead to books not there yet.
+    if (!QFileInfo::exists(target)) {
+        forms::Replacing replacing;
+        replacing.permissions = kBooksPermissions;
+        return resultOf(forms::copyFileAtomically(source, target, progress, check, replacing));
+    }
+    // The copy is checked where nobody else can change it, then written into the books file
+    // itself rather than renamed over it: every link or mount that leads to the books, and the
+    // lock of the running program, then meets the restored books, and no second set splits off.
+    // Progress counts the bytes of both copies.
+    qint64 size = 0;
+    const forms::CopyProgress copying = [&](qint64 done, qint64 total) {
+        size = total;
+        return !progress || progress(done, 2 * total);
+    };
+    const forms::CopyProgress writing = [&](qint64 done, qint64 total) {
+        return !progress || progress(size + done, size + total);
+    };
+    return resultOf(forms::copyFileThrough(source, target, copying, check, [&](const QString& copy) {
+        return writtenInto(copy, target, writing);
+    }));
 }
 
 Result Backup(const QString& books, const QString& target, const QString& databasePassword,

@@ -23,6 +23,9 @@ QString FileInFolder(const QString& folder, const QString& dbName);
 // read; nothing of it is written, locked for writing or made beside it.
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword);
 bool IsLedgerFile(const QString& path, const QString& databasePassword);
+// What restore tells of a file that is no usable books: "所选文件不是有效的帐套数据文件！" and, on
+// the next line, its first fault as CheckLedgerFile names it.
+QString NotALedgerText(const QString& fault);
 
 // True when some connection holds the database file open now.
 bool IsInUse(const QString& path, const QString& databasePassword);
@@ -41,11 +44,12 @@ using AskReplace = std::function<bool()>;
 // declined, cancelled, refused or failed copy leaves the target as it was. Neither copies a file
 // onto itself.
 
-// Copies the backup `source` over the books `books`. The restored books are readable and writable by
-// their owner only, as new books are made, whatever the mode of the file they replace. When this
-// process holds the books' lock (forms::SingleInstance), the restored file is locked for it from
-// the moment it takes the books' name, and the replaced file's lock is given up.
-// Books reached through a symbolic link are restored where the link leads; the link stays.
+// Copies the backup `source` over the books `books`: checked as a copy beside them, then written
+// into the books file itself (engine::copyDatabaseInto), so that every path to the books (a link, a
+// mount) and the lock of the running program (forms::SingleInstance) meet the restored books.
+// They keep the mode of the books they replace, with the owner's reading and writing added; books
+// made anew are the owner's alone, as new books are. Books reached through a symbolic link are
+// restored where the link leads; the link stays. Progress counts the bytes of both copies.
 Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
                const forms::CopyProgress& progress, const QString& databasePassword);
 

@@ -45,8 +45,8 @@ void frmRestore::Start() {
     const QString password = InstallationSettings::load(modMain::ProgramFolder()).databasePassword;
     // A foreign or damaged file never reaches the books; the check writes nothing, so a backup
     // on read-only media is taken as well.
-    if (!BackupRestore::IsLedgerFile(source, password)) {
-        forms::msgBox(QStringLiteral("所选文件不是有效的帐套数据文件！"), forms::Icon::Information);
+    if (const engine::FileCheck check = BackupRestore::CheckLedgerFile(source, password); !check.ok()) {
+        forms::msgBox(BackupRestore::NotALedgerText(check.detail), forms::Icon::Information);
         return;
     }
     // Asked before anything is closed, so that "No" leaves every window as it was.
@@ -58,13 +58,13 @@ void frmRestore::Start() {
     if (!closeConnectedWindows())
         return;
     modMain::ReleaseDatabase();
-    // A connection still open would go on writing into the replaced file.
+    // A connection still open would keep the books locked, or go on as if they had not changed.
     if (BackupRestore::IsInUse(target, password)) {
         reportError(QStringLiteral("帐套数据库仍在使用中，不能恢复。"));
         return;
     }
     const auto copy = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {
-        // Checked again as copied, so that what replaces the books is what was checked.
+        // Checked again as copied, so that what is written into the books is what was checked.
         return BackupRestore::Restore(source, target, ask, progress, password);
     };
     if (!copyWithDialogs(copy, false))

@@ -93,4 +93,16 @@ using CopyProgressFunction = std::function<bool(qint64 done, qint64 total)>;
 // remove. Failures raise NumberedError; a failed write names the system's cause.
 bool backupDatabase(Database db, const QString& target, const CopyProgressFunction& progress = {});
 
+// Writes the database `source` into the existing file `books` where it is, whole or not at all:
+// SQLite's online backup from a connection of its own on `source` into one write transaction of a
+// connection of its own on `books`, with a rollback journal synced first (synchronous FULL), the
+// books locked from their first reading until closed, so that no other program reads them
+// half-written and a crash part-way is rolled back at their next opening. The file stays the same
+// file, so every path to it (links, mounts) and every flock() on it meet the copy; it takes the
+// page size of `source`. Books SQLite cannot open at all (not a database, cut short) are emptied
+// first. Each step of the copy counts as one write of a FailurePlan.
+// Returns false when `progress` cancelled before the copy was done; the books are then as they
+// were. Failures raise NumberedError naming the books, and leave them as they were.
+bool copyDatabaseInto(const QString& source, const QString& books, const CopyProgressFunction& progress = {});
+
 }  // namespace engine

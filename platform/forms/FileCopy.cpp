@@ -86,17 +86,12 @@ void removeStaleTemporaries(const QString& folder, const QString& name, const QD
     }
 }
 
-CopyResult notLocked(const QString& target) {
-    return failed(QStringLiteral("复制成的新文件不能加锁，“%1”保持原样。").arg(target));
-}
+using Filling = std::function<CopyResult(QTemporaryFile& out)>;
+using Placing = std::function<CopyResult(QTemporaryFile& out)>;
 
-// Makes the new content in a temporary file beside the target, then lets it take the target's
-// place whole or not at all. A new target takes `newFilePermissions` unless `replacing` says
-// otherwise.
-CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions newFilePermissions,
-                             const Replacing& replacing,
-                             const std::function<CopyResult(QTemporaryFile& out)>& fill,
-                             const CopyCheck& check) {
+// Makes the new content in a temporary file beside the target and checks it; `place` then puts it
+// in the target's place. The temporary file is removed afterwards unless `place` renamed it.
+CopyResult throughTemporary(const QString& target, const Filling& fill, const CopyCheck& check, const Placing& place) {
     const QFileInfo to(target);
     const QString folder = to.absolutePath();
     if (target.isEmpty() || !QFileInfo(folder).isDir())
@@ -112,8 +107,7 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
         return failed(QStringLiteral("文件夹“%1”不能写入：%2")
                           .arg(folder, engine::fileErrorText(out)));
     // Held until the file is renamed or removed: the mark of a copy still at work.
-    if (::flock(out.handle(), LOCK_EX | LOCK_NB) != 0 && replacing.keepLock)
-        return notLocked(target);
+    ::flock(out.handle(), LOCK_EX | LOCK_NB);
     CopyResult filled = fill(out);
     if (!filled.ok())
         return filled;
@@ -126,27 +120,68 @@ CopyResult replaceAtomically(const QString& target, QFileDevice::Permissions new
         if (const QString why = check(out.fileName()); !why.isEmpty())
             return failed(QStringLiteral("复制出的“%1”没有通过检查：%2").arg(target, why));
     }
-    out.setPermissions(replacing.permissions ? *replacing.permissions
-                       : to.exists()         ? modeOf(target)
-                                             : newFilePermissions);
-    // The lock goes with the file under the target's name, so it is taken out of `out` before:
-    // a descriptor of the same open file holds it on when `out` is closed.
-    FileLock kept;
-    if (replacing.keepLock) {
-        kept = FileLock(::fcntl(out.handle(), F_DUPFD_CLOEXEC, 0));
-        if (!kept.isHeld())
-            return notLocked(target);
+    return place(out);
+}
+
+// Renames the copy over the target. A new target takes `newFilePermissions` unless `replacing`
+// says otherwise.
+Placing renamedOver(const QString& target, QFileDevice::Permissions newFilePermissions, const Replacing& replacing) {
+    return [=](QTemporaryFile& out) -> CopyResult {
+        const QFileInfo to(target);
+        out.setPermissions(replacing.permissions ? *replacing.permissions
+                           : to.exists()         ? modeOf(target)
+                                                 : newFilePermissions);
+        if (::rename(QFile::encodeName(out.fileName()).constData(),
+                     QFile::encodeName(to.absoluteFilePath()).constData()) != 0) {
+            const int error = errno;
+            return failed(QStringLiteral("文件“%1”不能替换：%2").arg(target, engine::systemErrorText(error)));
+        }
+        out.setAutoRemove(false);
+        syncFolder(to.absolutePath());
+        return {CopyStatus::Copied, QString()};
+    };
+}
+
+// Copies `source` into the temporary file `out`, telling `progress`.
+CopyResult copyInto(QFile& in, QTemporaryFile& out, const QString& source, const QString& target,
+                    const CopyProgress& progress) {
+    const qint64 total = in.size();
+    qint64 done = 0;
+    if (progress && !progress(done, total))
+        return {CopyStatus::Cancelled, QString()};
+    for (;;) {
+        const QByteArray piece = in.read(kPiece);
+        if (piece.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
+            return {CopyStatus::Copied, QString()};
+        }
+        if (!writeAll(out.handle(), piece)) {
+            const int error = errno;
+            return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, engine::systemErrorText(error)));
+        }
+        done += piece.size();
+        if (progress && !progress(done, total))
+            return {CopyStatus::Cancelled, QString()};
     }
-    if (::rename(QFile::encodeName(out.fileName()).constData(),
-                 QFile::encodeName(to.absoluteFilePath()).constData()) != 0) {
-        const int error = errno;
-        return failed(QStringLiteral("文件“%1”不能替换：%2").arg(target, engine::systemErrorText(error)));
-    }
-    out.setAutoRemove(false);
-    syncFolder(folder);
-    CopyResult copied{CopyStatus::Copied, QString()};
-    copied.lock = std::move(kept);
-    return copied;
+}
+
+// Copies the regular file `source` through a temporary file beside `target`, which `place` then
+// takes on.
+CopyResult copyThrough(const QString& source, const QString& target, const CopyProgress& progress,
+                       const CopyCheck& check, const Placing& place) {
+    const QFileInfo from(source);
+    if (source.isEmpty() || !from.exists() || !from.isFile())
+        return failed(QStringLiteral("找不到文件“%1”。").arg(source));
+    const QFileInfo to(target);
+    if (!target.isEmpty() && to.exists() && !to.isDir() && sameFile(source, target))
+        return failed(QStringLiteral("源文件和目标文件是同一个文件。"));
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
+    return throughTemporary(
+        target, [&](QTemporaryFile& out) { return copyInto(in, out, source, target, progress); }, check, place);
 }
 
 }  // namespace
@@ -167,46 +202,20 @@ QFileDevice::Permissions modeOf(const QString& path) {
 CopyResult copyFileAtomically(const QString& source, const QString& target,
                               const CopyProgress& progress, const CopyCheck& check,
                               const Replacing& replacing) {
-    const QFileInfo from(source);
-    if (source.isEmpty() || !from.exists() || !from.isFile())
-        return failed(QStringLiteral("找不到文件“%1”。").arg(source));
-    const QFileInfo to(target);
-    if (!target.isEmpty() && to.exists() && !to.isDir() && sameFile(source, target))
-        return failed(QStringLiteral("源文件和目标文件是同一个文件。"));
-
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
-
-    const auto copy = [&](QTemporaryFile& out) -> CopyResult {
-        const qint64 total = in.size();
-        qint64 done = 0;
-        if (progress && !progress(done, total))
-            return {CopyStatus::Cancelled, QString()};
-        for (;;) {
-            const QByteArray piece = in.read(kPiece);
-            if (piece.isEmpty()) {
-                if (in.error() != QFileDevice::NoError)
-                    return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
-                return {CopyStatus::Copied, QString()};
-            }
-            if (!writeAll(out.handle(), piece)) {
-                const int error = errno;
-                return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, engine::systemErrorText(error)));
-            }
-            done += piece.size();
-            if (progress && !progress(done, total))
-                return {CopyStatus::Cancelled, QString()};
-        }
-    };
     // A new copy of the books is as private as the books.
-    return replaceAtomically(target, modeOf(source), replacing, copy, check);
+    return copyThrough(source, target, progress, check, renamedOver(target, modeOf(source), replacing));
+}
+
+CopyResult copyFileThrough(const QString& source, const QString& target, const CopyProgress& progress,
+                           const CopyCheck& check, const CopyPlacing& place) {
+    return copyThrough(source, target, progress, check,
+                       [&](QTemporaryFile& out) { return place(out.fileName()); });
 }
 
 CopyResult writeFileAtomically(const QString& target, const FileFiller& fill,
                                QFileDevice::Permissions permissions, const CopyCheck& check) {
-    return replaceAtomically(target, permissions, {},
-                             [&](QTemporaryFile& out) { return fill(out.fileName()); }, check);
+    return throughTemporary(target, [&](QTemporaryFile& out) { return fill(out.fileName()); }, check,
+                            renamedOver(target, permissions, {}));
 }
 
 }  // namespace forms

@@ -1,15 +1,14 @@
 #pragma once
 // Copies one file atomically: the data goes into a temporary file beside the target, is
-// checked, flushed to disk and then renamed over the target. A failed, refused or cancelled copy
-// leaves the target exactly as it was and no temporary file behind. No dialog is shown here.
+// checked, flushed to disk and then renamed over the target (or handed to the caller, who puts it
+// in the target's place otherwise). A failed, refused or cancelled copy leaves the target exactly
+// as it was and no temporary file behind. No dialog is shown here.
 //
 // The temporary file is named ".<target name>.XXXXXX" (six letters or digits) and held under an
 // exclusive flock() lock while the copy works on it. A copy that was killed leaves it behind,
 // unlocked; the next copy to the same target name in that folder removes every such file that
 // no copy holds locked and that was last written before that copy began (a copy that has just
 // made its file may not hold the lock yet). Other files are never touched.
-#include "platform/forms/FileLock.h"
-
 #include <QFileDevice>
 #include <QString>
 #include <functional>
@@ -26,7 +25,6 @@ struct CopyResult {
 
     CopyStatus status = CopyStatus::Failed;
     QString error;  // what failed, in Chinese, with the system's cause
-    FileLock lock;  // the new file's lock, when the copy was asked to keep it (Replacing::keepLock)
     bool ok() const { return status == CopyStatus::Copied; }
 };
 
@@ -43,9 +41,6 @@ struct Replacing {
     // The permissions it takes. Without them a replaced file keeps its own, and a new one takes
     // those of the source.
     std::optional<QFileDevice::Permissions> permissions;
-    // Keeps the exclusive lock under which the new file was written, in CopyResult::lock: the file
-    // is locked by this process from the moment it appears under the target's name.
-    bool keepLock = false;
 };
 
 // Called after each piece with the bytes copied so far and the total; returning false cancels.
@@ -60,6 +55,16 @@ using CopyCheck = std::function<QString(const QString& path)>;
 CopyResult copyFileAtomically(const QString& source, const QString& target,
                               const CopyProgress& progress = {}, const CopyCheck& check = {},
                               const Replacing& replacing = {});
+
+// Puts the checked copy at `path` (the temporary file) in the target's place some other way than
+// by renaming it, e.g. by writing its content into the target; the temporary file is removed
+// afterwards whatever it answers.
+using CopyPlacing = std::function<CopyResult(const QString& path)>;
+
+// As copyFileAtomically, up to the check; then `place` takes the copy on, and its answer is the
+// copy's. Progress covers the copy into the temporary file only.
+CopyResult copyFileThrough(const QString& source, const QString& target, const CopyProgress& progress,
+                           const CopyCheck& check, const CopyPlacing& place);
 
 // Makes the content of the new file: writes it into the empty file at `path`.
 using FileFiller = std::function<CopyResult(const QString& path)>;

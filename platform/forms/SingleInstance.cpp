@@ -1,41 +1,16 @@
 #include "platform/forms/SingleInstance.h"
 
 #include <QFile>
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace forms {
 
-namespace {
+SingleInstance::SingleInstance(const QString& booksFile) : path_(booksFile) {}
 
-// Every SingleInstance of this process, so that a restore finds the lock of the books it replaces.
-std::mutex registryMutex;
-std::vector<SingleInstance*>& registry() {
-    static std::vector<SingleInstance*> all;
-    return all;
-}
-
-}  // namespace
-
-SingleInstance::SingleInstance(const QString& booksFile) : path_(booksFile) {
-    const std::lock_guard guard(registryMutex);
-    registry().push_back(this);
-}
-
-SingleInstance::~SingleInstance() {
-    {
-        const std::lock_guard guard(registryMutex);
-        auto& all = registry();
-        all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    }
-    release();
-}
+SingleInstance::~SingleInstance() { release(); }
 
 bool SingleInstance::tryAcquire() {
     if (isHeld())
@@ -68,29 +43,6 @@ bool SingleInstance::tryAcquire() {
 }
 
 void SingleInstance::release() { lock_.reset(); }
-
-void SingleInstance::takeOver(FileLock lock) {
-    if (!lock.isHeld())
-        return;
-    // The new lock is in place before the old one goes.
-    lock_ = std::move(lock);
-    refusal_ = Refusal::None;
-    error_ = 0;
-}
-
-SingleInstance* SingleInstance::holderOf(const QString& path) {
-    struct stat named {};
-    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
-        return nullptr;
-    const std::lock_guard guard(registryMutex);
-    for (SingleInstance* instance : registry()) {
-        struct stat held {};
-        if (instance->isHeld() && ::fstat(instance->lock_.fd(), &held) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            return instance;
-    }
-    return nullptr;
-}
 
 QString unusableBooksText(const QString& booksFile, int error) {
     switch (error) {

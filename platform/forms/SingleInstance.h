@@ -9,8 +9,8 @@
 // The lock is the kernel's (flock on an open descriptor of the books), so it ends with the process
 // however the process ends and leaves nothing behind. It is independent of SQLite's own POSIX
 // locks on the same file, but closing its descriptor would drop those (FileLock.h): it is held
-// for the life of the program, and given up only at the end or, after a restore, for the file
-// that is no longer the books.
+// for the life of the program and given up only at the end. A restore writes into the books file
+// itself, so the lock stays on the books.
 #include "platform/forms/FileLock.h"
 
 #include <QString>
@@ -41,15 +41,6 @@ public:
     QString booksFile() const { return path_; }
     // Gives the lock up (also done by the destructor).
     void release();
-
-    // The file that has just taken the books' name (a restore's copy, renamed over them) comes
-    // with its own lock, held since before it took the name: it becomes this program's lock, and
-    // the lock of the file it replaced, which is no longer the books, is given up.
-    void takeOver(FileLock lock);
-
-    // The held lock of this process on the file that `path` leads to now; nullptr when there is
-    // none.
-    static SingleInstance* holderOf(const QString& path);
 
 private:
     QString path_;

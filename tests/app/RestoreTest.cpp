@@ -10,9 +10,12 @@
 #include "app/frmRestore.h"
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FailureInjection.h"
+#include "platform/engine/Files.h"
 #include "platform/forms/SingleInstance.h"
 #include "tests/app/BooksFiles.h"
 #include "tests/app/PlantedSchema.h"
+#include "tests/platform/engine/DiskFull.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCloseEvent>
@@ -29,14 +32,22 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testing_support;
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -50,6 +61,66 @@ void copyChanged(const QString& books, const QString& path, const char* sql) {
     ASSERT_TRUE(QFile::copy(books, path));
     EXPECT_TRUE(changeFile(path, sql)) << sql;
 }
+
+// The first column of the first row of `sql` in the database at `path`, read as text.
+QString firstValue(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QString value = QStringLiteral("<unreadable>");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
+// Whether the database `written` holds the pages of `source`: written page by page into books
+// whose header counts their own changes, the two differ in the first hundred bytes only.
+bool samePages(const QString& written, const QString& source) {
+    const QByteArray a = bytes(written), b = bytes(source);
+    return a.size() == b.size() && a.mid(100) == b.mid(100);
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The file `source` mounted over the file `target` while it lives, in a mount namespace of this
+// process's own so that no mount outlives the test; why not, when it cannot be.
+class BindMount {
+public:
+    BindMount(const QString& source, const QString& target) : target_(QFile::encodeName(target)) {
+        if (::geteuid() != 0) {
+            why_ = "mounting needs root";
+            return;
+        }
+        static const int unshared =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
+        if (unshared != 0) {
+            why_ = std::string("no mount namespace of its own: ") + std::strerror(unshared);
+            return;
+        }
+        if (::mount(QFile::encodeName(source).constData(), target_.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            why_ = std::string("mount --bind refused: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~BindMount() {
+        if (mounted_)
+            ::umount2(target_.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    const std::string& why() const { return why_; }
+
+private:
+    QByteArray target_;
+    bool mounted_ = false;
+    std::string why_;
+};
 
 // The login the restore asks for; each test says how it is answered.
 std::function<QWidget*()> loginFactory;
@@ -127,6 +198,45 @@ protected:
         w.txtPath()->setText(typed);
         w.startButton()->click();
     }
+    // The restore itself, without the dialog's questions and windows.
+    BackupRestore::Result restore(const QString& books, const forms::CopyProgress& progress = {}) {
+        return BackupRestore::Restore(backupFile(), books, [] { return true; }, progress, password);
+    }
+    // A backup of several megabytes, so that its copy into the books takes many steps and more
+    // pages than SQLite keeps in memory.
+    void makeLargeBackup() {
+        QFile::remove(backupFile());
+        ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+        ASSERT_TRUE(changeFile(backupFile(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                             "WHERE i < 4000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
+        ASSERT_GT(QFileInfo(backupFile()).size(), 4 * QFileInfo(folder.dbPath()).size());
+    }
+    QStringList beside() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+    // Restores the books, held by this program, from a backup taken before they were changed, and
+    // expects `other`, a second path to them, to lead to the restored books and their lock.
+    void expectRestoredThrough(const QString& other) {
+        const QString books = folder.dbPath();
+        ASSERT_TRUE(forms::sameFile(books, other));
+        QFile::remove(backupFile());
+        ASSERT_TRUE(QFile::copy(books, backupFile()));
+        setCompany(QStringLiteral("Changed After Backup"));
+        ASSERT_EQ(firstValue(other, "SELECT Company FROM Status"), "Changed After Backup");
+        forms::SingleInstance running(books);
+        ASSERT_TRUE(running.tryAcquire());
+
+        answerLogin(true);
+        recorder.messages.clear();
+        restoreFrom(backup.path());
+        ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
+
+        EXPECT_TRUE(forms::sameFile(books, other));
+        EXPECT_EQ(firstValue(other, "SELECT Company FROM Status"), original);
+        EXPECT_TRUE(samePages(other, backupFile()));
+        EXPECT_TRUE(running.isHeld());
+        forms::SingleInstance second(other);
+        EXPECT_FALSE(second.tryAcquire()) << "a second program starts on the other path";
+        EXPECT_EQ(second.refusal(), forms::SingleInstance::Refusal::Running);
+    }
 
     TempProgramFolder folder;
     QTemporaryDir backup;
@@ -174,7 +284,7 @@ TEST_F(RestoreTest, BackupThenRestoreBringsTheBooksBack) {
     EXPECT_TRUE(journal->isVisible());
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_TRUE(modMain::gLoggedIn);
-    EXPECT_EQ(bytes(folder.dbPath()), bytes(backupFile()));
+    EXPECT_TRUE(samePages(folder.dbPath(), backupFile()));
     EXPECT_EQ(company(), original);
 }
 
@@ -237,7 +347,11 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
         answerLogin(true);
         recorder.messages.clear();
         restoreFrom(backup.path());
-        EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("所选文件不是有效的帐套数据文件！")}) << c.name;
+        ASSERT_EQ(recorder.texts().size(), 1) << c.name;
+        EXPECT_EQ(recorder.texts().first(),
+                  BackupRestore::NotALedgerText(BackupRestore::CheckLedgerFile(backupFile(), password).detail))
+            << c.name;
+        EXPECT_TRUE(recorder.texts().first().startsWith(QStringLiteral("所选文件不是有效的帐套数据文件！\n"))) << c.name;
         EXPECT_NE(modMain::gDatabase(), nullptr) << c.name;
         modMain::ReleaseDatabase();
         EXPECT_EQ(bytes(books), before) << c.name;
@@ -248,6 +362,35 @@ TEST_F(RestoreTest, ForeignOrDamagedFilesAreRefused) {
     QFile::remove(backupFile());
     QFile::copy(books, backupFile());
     EXPECT_TRUE(BackupRestore::IsLedgerFile(backupFile(), password));
+}
+
+// A backup whose values the program could never have written: refused, naming the first fault.
+TEST_F(RestoreTest, ABackupHoldingValuesTheProgramNeverWritesIsRefusedNamingTheFault) {
+    const char* enabled = "update Status set Year = '2024', Month = '1', StartMonth = '1', IniInfo = 1;";
+    const struct {
+        std::string change;
+        const char* fault;
+    } cases[] = {
+        {std::string(enabled) + "insert into pzmx values (7, '101', '现金', ' ', 70000, 0)", "有凭证 7 的分录，却没有凭证 7"},
+        {std::string(enabled) + "insert into jzpz values (1, '2024-01-05', '许慧敏', ' ', ' ', 0);"
+                                "insert into pzmx values (1, '101', '现金', ' ', 1070000, 0), (1, '10201', '工商银行', ' ', 0, 1000000)",
+         "凭证 1 借贷不平衡：借方合计 107.00，贷方合计 100.00"},
+        {"update sqlite_sequence set seq = 9223372036854775807 where name = 'User'",
+         "用户编号的计数 9223372036854775807 超出长整数的范围（0 至 2147483647）"},
+    };
+    const QByteArray before = bytes(folder.dbPath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        QFile::remove(backupFile());
+        copyChanged(folder.dbPath(), backupFile(), c.change.c_str());
+        modMain::NewDatabase().setDbName(modMain::gDbName);
+        answerLogin(true);
+        recorder.messages.clear();
+        restoreFrom(backup.path());
+        EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("所选文件不是有效的帐套数据文件！\n") + QString::fromUtf8(c.fault)});
+        modMain::ReleaseDatabase();
+        EXPECT_EQ(bytes(folder.dbPath()), before);
+    }
 }
 
 // A backup edited with the sqlite3 tool would let the program's own operations damage the books.
@@ -265,7 +408,8 @@ TEST_F(RestoreTest, ABackupEditedOutsideTheProgramIsRefusedBeforeAnythingIsRepla
         answerLogin(true);
         recorder.messages.clear();
         restoreFrom(backup.path());
-        EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("所选文件不是有效的帐套数据文件！")});
+        EXPECT_EQ(recorder.texts(),
+                  QStringList{QStringLiteral("所选文件不是有效的帐套数据文件！\n") + QString::fromUtf8(c.fault)});
         EXPECT_NE(modMain::gDatabase(), nullptr);
         modMain::ReleaseDatabase();
         EXPECT_EQ(bytes(folder.dbPath()), before);
@@ -338,7 +482,7 @@ TEST_F(RestoreTest, ABackupThatCannotBeWrittenIsTakenAndLeftUntouched) {
 
     EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("文件已存在，是否替换？"),
                                              QStringLiteral("恢复完成，请核对有关份数据！")}));
-    EXPECT_EQ(bytes(folder.dbPath()), saved);
+    EXPECT_TRUE(samePages(folder.dbPath(), backupFile()));
     EXPECT_TRUE(QFile::permissions(folder.dbPath()) & QFile::WriteOwner);  // the books stay the books
     EXPECT_EQ(company(), original);
     EXPECT_EQ(bytes(backupFile()), saved);
@@ -428,24 +572,36 @@ TEST_F(RestoreTest, TheBooksThemselvesAreRefusedBeforeAnythingIsClosed) {
     }
 }
 
-TEST_F(RestoreTest, RestoredBooksAreTheOwnersToReadAndWriteWhateverTheModeOfTheOldOnes) {
+// Books shared by a group stay shared; the owner, who must write them, always may.
+TEST_F(RestoreTest, RestoredBooksKeepTheirModeWithTheOwnersReadingAndWritingAdded) {
     QFile::copy(folder.dbPath(), backupFile());
     QFile::setPermissions(backupFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QFile::Permissions modes[] = {
-        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther,
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther,
-        QFile::ReadOwner | QFile::WriteOwner,
+    const struct {
+        mode_t before, after;
+    } cases[] = {
+        {0600, 0600}, {0640, 0640}, {0664, 0664}, {0444, 0644}, {0400, 0600}, {0060, 0660},
     };
-    for (const QFile::Permissions mode : modes) {
-        SCOPED_TRACE(int(mode));
-        ASSERT_TRUE(QFile::setPermissions(folder.dbPath(), mode));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.before, 8).toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.dbPath()).constData(), c.before), 0);
         answerLogin(true);
         recorder.messages.clear();
         restoreFrom(backup.path());
         ASSERT_EQ(recorder.last(), QStringLiteral("恢复完成，请核对有关份数据！"));
-        // As the owner-only mode of new books.
-        EXPECT_EQ(QFile::permissions(folder.dbPath()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);  // owner, group, others
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.dbPath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
     }
+    // Books made anew by the restore are the owner's alone, as new books are, whatever the
+    // backup's mode.
+    QTemporaryDir elsewhere;
+    const QString made = QDir(elsewhere.path()).filePath("samples.mdb");
+    const BackupRestore::Result result = restore(made);
+    ASSERT_EQ(result.status, BackupRestore::Status::Copied) << result.error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(BackupRestore::IsLedgerFile(made, password));
 }
 
 TEST_F(RestoreTest, TheProgramKeepsTheLockOfTheBooksOnTheRestoredFile) {
@@ -463,7 +619,12 @@ TEST_F(RestoreTest, TheProgramKeepsTheLockOfTheBooksOnTheRestoredFile) {
     forms::SingleInstance second(folder.dbPath());
     EXPECT_FALSE(second.tryAcquire());
     EXPECT_EQ(second.refusal(), forms::SingleInstance::Refusal::Running);
-    EXPECT_EQ(::flock(replaced, LOCK_EX | LOCK_NB), 0) << "the lock of the replaced file is given up";
+    // The books were written where they are: the file opened before is the restored one, and
+    // still locked.
+    struct stat opened {};
+    ASSERT_EQ(::fstat(replaced, &opened), 0);
+    EXPECT_EQ(opened.st_ino, inodeOf(folder.dbPath()));
+    EXPECT_NE(::flock(replaced, LOCK_EX | LOCK_NB), 0);
     ::close(replaced);
 }
 
@@ -488,7 +649,183 @@ TEST_F(RestoreTest, BooksReachedThroughALinkAreRestoredWhereTheyAre) {
     EXPECT_TRUE(QFileInfo(folder.dbPath()).isSymLink());
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino) << "the file the link leads to was not restored";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(samePages(real, backupFile())) << "the file the link leads to was not restored";
     forms::SingleInstance other(real);
     EXPECT_FALSE(other.tryAcquire());
+}
+
+// Two program folders sharing one books file, by a link or a mount: after a restore through
+// either, the other meets the restored books too, and still the lock of the running program.
+TEST_F(RestoreTest, EveryLinkToTheBooksLeadsToTheRestoredBooks) {
+    const QString books = folder.dbPath();
+    const struct {
+        const char* name;
+        std::function<bool(const QString& other)> link;
+    } cases[] = {
+        {"a hard link", [&](const QString& other) {
+             return ::link(QFile::encodeName(books).constData(), QFile::encodeName(other).constData()) == 0;
+         }},
+        {"a symbolic link", [&](const QString& other) { return QFile::link(books, other); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir otherFolder;
+        const QString other = QDir(otherFolder.path()).filePath("samples.mdb");
+        ASSERT_TRUE(c.link(other));
+        expectRestoredThrough(other);
+    }
+}
+
+// The books are a file mounted into the program folder from where it is kept: a rename onto them
+// is refused, and a second program sees the file kept.
+TEST_F(RestoreTest, BooksMountedIntoTheProgramFolderAreRestoredWhereTheyAreKept) {
+    QTemporaryDir kept;
+    const QString other = QDir(kept.path()).filePath("samples.mdb");
+    ASSERT_TRUE(QFile::copy(folder.dbPath(), other));
+    const BindMount mount(other, folder.dbPath());
+    if (!mount.why().empty())
+        GTEST_SKIP() << mount.why();
+    expectRestoredThrough(other);
+}
+
+// SQLite changes the page size of books in a rollback journal as it writes them.
+TEST_F(RestoreTest, ABackupWithAnotherPageSizeIsRestoredWhole) {
+    ASSERT_EQ(firstValue(folder.dbPath(), "PRAGMA page_size"), "4096");
+    for (const char* pageSize : {"1024", "8192", "65536"}) {
+        SCOPED_TRACE(pageSize);
+        QFile::remove(backupFile());
+        ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+        ASSERT_TRUE(changeFile(backupFile(), (QByteArray("PRAGMA page_size = ") + pageSize + "; VACUUM").constData()));
+        ASSERT_EQ(firstValue(backupFile(), "PRAGMA page_size"), pageSize);
+        setCompany(QStringLiteral("Changed After Backup"));
+
+        const BackupRestore::Result result = restore(folder.dbPath());
+        ASSERT_EQ(result.status, BackupRestore::Status::Copied) << result.error.toStdString();
+        EXPECT_EQ(firstValue(folder.dbPath(), "PRAGMA page_size"), pageSize);
+        EXPECT_EQ(firstValue(folder.dbPath(), "PRAGMA page_count"), firstValue(backupFile(), "PRAGMA page_count"));
+        EXPECT_EQ(firstValue(folder.dbPath(), "PRAGMA quick_check"), "ok");
+        EXPECT_TRUE(samePages(folder.dbPath(), backupFile()));
+        EXPECT_TRUE(BackupRestore::IsLedgerFile(folder.dbPath(), password));
+        EXPECT_EQ(company(), original);
+    }
+}
+
+// Books that are no database at all (what a failing disk leaves) are mended by a restore as well.
+TEST_F(RestoreTest, BooksThatAreNoDatabaseAreRestoredInPlace) {
+    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+    const ino_t inode = inodeOf(folder.dbPath());
+    const struct {
+        const char* name;
+        std::function<void(QFile&)> spoil;
+    } cases[] = {
+        {"noise", [](QFile& f) { f.write(QByteArray(8192, '\x5a')); }},
+        {"cut short", [this](QFile& f) { f.write(bytes(backupFile()).left(3 * 4096)); }},
+        {"empty", [](QFile&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(folder.dbPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // in place
+            c.spoil(f);
+        }
+        const BackupRestore::Result result = restore(folder.dbPath());
+        ASSERT_EQ(result.status, BackupRestore::Status::Copied) << result.error.toStdString();
+        EXPECT_EQ(inodeOf(folder.dbPath()), inode);
+        EXPECT_TRUE(samePages(folder.dbPath(), backupFile()));
+        EXPECT_EQ(company(), original);
+    }
+}
+
+// Writing into the books is one transaction: a failure or a cancel part-way leaves them exactly as
+// they were, and nothing beside them.
+TEST_F(RestoreTest, AFailureOrCancelPartWayLeavesTheBooksAsTheyWere) {
+    makeLargeBackup();
+    const QByteArray before = bytes(folder.dbPath());
+    const QStringList files = beside();
+    const auto expectBooksAsBefore = [&] {
+        EXPECT_TRUE(bytes(folder.dbPath()) == before) << "the books changed";
+        EXPECT_EQ(beside(), files);
+    };
+    // A scratch copy of the books shows how the whole restore goes.
+    QTemporaryDir scratchFolder;
+    const QString scratch = QDir(scratchFolder.path()).filePath("samples.mdb");
+    const auto restoreScratch = [&](const forms::CopyProgress& progress = {}) {
+        QFile::remove(scratch);
+        EXPECT_TRUE(QFile::copy(folder.dbPath(), scratch));
+        return BackupRestore::Restore(backupFile(), scratch, [] { return true; }, progress, password);
+    };
+
+    // The disk fills up while the books grow.
+    {
+        engine_test::DiskFull disk;
+        disk.fill();
+        const BackupRestore::Result result = restore(folder.dbPath());
+        EXPECT_EQ(result.status, BackupRestore::Status::Failed);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("磁盘空间已满")) && result.error.contains(folder.dbPath()))
+            << result.error.toStdString();
+    }
+    expectBooksAsBefore();
+
+    // Killed part-way, after pages went into the books: their next opening rolls the copy back.
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int steps = 0;
+            engine::copyDatabaseInto(backupFile(), folder.dbPath(), [&](qint64, qint64) {
+                if (++steps == 4)
+                    ::_exit(0);
+                return true;
+            });
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(QFile::exists(folder.dbPath() + "-journal"));
+        EXPECT_FALSE(bytes(folder.dbPath()) == before) << "nothing was written before the end";
+        EXPECT_EQ(company(), original);
+    }
+    expectBooksAsBefore();
+
+    // Each step of the copy into the books fails in turn.
+    {
+        engine::FailurePlan plan;
+        const BackupRestore::Result whole = restoreScratch();
+        ASSERT_EQ(whole.status, BackupRestore::Status::Copied) << whole.error.toStdString();
+        const int writes = plan.writesSeen();
+        EXPECT_GE(writes, 3);
+        for (int n = 1; n <= writes; ++n) {
+            SCOPED_TRACE(n);
+            plan.failWrite(n);
+            const BackupRestore::Result result = restore(folder.dbPath());
+            EXPECT_TRUE(plan.fired());
+            EXPECT_EQ(result.status, BackupRestore::Status::Failed);
+            expectBooksAsBefore();
+        }
+    }
+
+    // Cancelled at each report of progress: until the books are whole, they stay as they were.
+    QList<std::pair<qint64, qint64>> seen;
+    const BackupRestore::Result whole = restoreScratch([&](qint64 done, qint64 total) {
+        seen.append({done, total});
+        return true;
+    });
+    ASSERT_EQ(whole.status, BackupRestore::Status::Copied) << whole.error.toStdString();
+    EXPECT_EQ(firstValue(scratch, "PRAGMA page_count"), firstValue(backupFile(), "PRAGMA page_count"));
+    EXPECT_EQ(firstValue(scratch, "PRAGMA quick_check"), "ok");
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_EQ(seen.first().first, 0);
+    EXPECT_EQ(seen.last().first, seen.last().second);
+    for (int i = 1; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].first >= seen[i - 1].first && seen[i].second == seen.first().second) << i;
+    for (int cancelAt = 0; cancelAt < seen.size() - 1; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        int calls = 0;
+        const BackupRestore::Result result = restore(folder.dbPath(), [&](qint64, qint64) { return calls++ < cancelAt; });
+        EXPECT_EQ(result.status, BackupRestore::Status::Cancelled);
+        expectBooksAsBefore();
+    }
 }

@@ -198,9 +198,28 @@ TEST_F(FileCopyTest, WrittenContentReplacesTheTargetOnlyWhenWhole) {
     EXPECT_EQ(QFile::permissions(path("target/new.db")) & 0x0077, 0);
 }
 
-TEST_F(FileCopyTest, AKeptLockHoldsTheNewFileFromBeforeItTakesTheTargetsName) {
+TEST_F(FileCopyTest, AReplacedFileKeepsItsModeUnlessOneIsChosen) {
     write("new.db", "new content");
     write("target.db", "old content", QFile::ReadOwner | QFile::ReadGroup);
+    forms::Replacing replacing;
+    replacing.permissions = QFile::ReadOwner | QFile::WriteOwner;
+    const forms::CopyResult chosen = forms::copyFileAtomically(path("new.db"), path("target.db"), {}, {}, replacing);
+    ASSERT_TRUE(chosen.ok()) << chosen.error.toStdString();
+    EXPECT_EQ(read("target.db"), QByteArray("new content"));
+    EXPECT_EQ(QFile::permissions(path("target.db")) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+
+    write("target.db", "old content", QFile::ReadOwner | QFile::ReadGroup);
+    const forms::CopyResult plain = forms::copyFileAtomically(path("new.db"), path("target.db"));
+    ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
+    EXPECT_EQ(QFile::permissions(path("target.db")) & 0x7077, QFile::ReadOwner | QFile::ReadGroup);
+    EXPECT_EQ(entries(QString()), (QStringList{"new.db", "target.db"}));
+}
+
+// The checked copy is handed to the caller in place of the rename, locked as a copy at work, and
+// removed afterwards whatever the caller made of it.
+TEST_F(FileCopyTest, ACheckedCopyIsHandedOnAndRemovedAfterwards) {
+    write("backup.db", "new content");
+    write("books.db", "old content");
     const auto lockedElsewhere = [](const QString& file) {
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -208,32 +227,39 @@ TEST_F(FileCopyTest, AKeptLockHoldsTheNewFileFromBeforeItTakesTheTargetsName) {
             ::close(fd);
         return locked;
     };
-    bool lockedWhenChecked = false;
-    forms::Replacing replacing;
-    replacing.permissions = QFile::ReadOwner | QFile::WriteOwner;
-    replacing.keepLock = true;
-    forms::CopyResult result = forms::copyFileAtomically(
-        path("new.db"), path("target.db"), {},
-        [&](const QString& temporary) {
-            lockedWhenChecked = lockedElsewhere(temporary);
-            return QString();
-        },
-        replacing);
-    ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_TRUE(lockedWhenChecked);
-    ASSERT_TRUE(result.lock.isHeld());
-    EXPECT_EQ(read("target.db"), QByteArray("new content"));
-    EXPECT_EQ(QFile::permissions(path("target.db")) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_TRUE(lockedElsewhere(path("target.db")));
-    result.lock.reset();
-    EXPECT_FALSE(lockedElsewhere(path("target.db")));
-    EXPECT_EQ(entries(QString()), (QStringList{"new.db", "target.db"}));
-
-    // By default nothing stays locked, and a replaced file keeps its mode.
-    write("target.db", "old content", QFile::ReadOwner | QFile::ReadGroup);
-    forms::CopyResult plain = forms::copyFileAtomically(path("new.db"), path("target.db"));
-    ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
-    EXPECT_FALSE(plain.lock.isHeld());
-    EXPECT_FALSE(lockedElsewhere(path("target.db")));
-    EXPECT_EQ(QFile::permissions(path("target.db")) & 0x7077, QFile::ReadOwner | QFile::ReadGroup);
+    const auto accept = [](const QString&) { return QString(); };
+    for (const forms::CopyStatus outcome : {forms::CopyStatus::Copied, forms::CopyStatus::Cancelled, forms::CopyStatus::Failed}) {
+        SCOPED_TRACE(int(outcome));
+        QString handed;
+        const forms::CopyResult result =
+            forms::copyFileThrough(path("backup.db"), path("books.db"), {}, accept, [&](const QString& copy) {
+                handed = copy;
+                QFile f(copy);
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray("new content"));
+                EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(path("books.db")).absolutePath());
+                EXPECT_TRUE(lockedElsewhere(copy));
+                return forms::CopyResult{outcome, "told"};
+            });
+        EXPECT_EQ(result.status, outcome);
+        EXPECT_FALSE(handed.isEmpty());
+        EXPECT_EQ(read("books.db"), QByteArray("old content"));
+        EXPECT_EQ(entries(QString()), (QStringList{"backup.db", "books.db"}));
+    }
+    // A copy refused by its check, or cancelled, is handed to nobody.
+    bool handed = false;
+    const auto place = [&](const QString&) {
+        handed = true;
+        return forms::CopyResult{forms::CopyStatus::Copied, QString()};
+    };
+    EXPECT_EQ(forms::copyFileThrough(path("backup.db"), path("books.db"), {},
+                                     [](const QString&) { return QStringLiteral("damaged"); }, place)
+                  .status,
+              forms::CopyStatus::Failed);
+    EXPECT_EQ(forms::copyFileThrough(path("backup.db"), path("books.db"), [](qint64, qint64) { return false; }, accept,
+                                     place)
+                  .status,
+              forms::CopyStatus::Cancelled);
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(entries(QString()), (QStringList{"backup.db", "books.db"}));
 }

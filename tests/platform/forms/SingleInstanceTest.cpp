@@ -152,7 +152,6 @@ TEST(SingleInstanceTest, EveryPathToTheBooksFileMeetsOneLockAndOtherBooksNone) {
             ASSERT_TRUE(first.tryAcquire());
             EXPECT_FALSE(second.tryAcquire());
             EXPECT_EQ(second.refusal(), SingleInstance::Refusal::Running);
-            EXPECT_EQ(SingleInstance::holderOf(second.booksFile()), &first);
             first.release();
             EXPECT_TRUE(second.tryAcquire());
         }
@@ -160,33 +159,6 @@ TEST(SingleInstanceTest, EveryPathToTheBooksFileMeetsOneLockAndOtherBooksNone) {
     SingleInstance one(books), another(otherBooks);
     EXPECT_TRUE(one.tryAcquire());
     EXPECT_TRUE(another.tryAcquire());  // another installation is no other program
-    EXPECT_EQ(SingleInstance::holderOf(otherBooks), &another);
-    another.release();
-    EXPECT_EQ(SingleInstance::holderOf(otherBooks), nullptr);
-}
-
-TEST(SingleInstanceTest, TheLockPassesToTheFileThatTakesTheBooksName) {
-    QTemporaryDir folder;
-    const QString books = makeBooks(folder.path(), "old books");
-    SingleInstance running(books);
-    ASSERT_TRUE(running.tryAcquire());
-    const int old = ::open(QFile::encodeName(books).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(old, 0);
-
-    // The new file, locked as a copy locks it, takes the books' name.
-    const QString made = makeFile(QDir(folder.path()).filePath(".samples.mdb.new"), "new books");
-    const int fd = ::open(QFile::encodeName(made).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(books).constData()), 0);
-    running.takeOver(forms::FileLock(fd));
-
-    EXPECT_TRUE(running.isHeld());
-    SingleInstance second(books);
-    EXPECT_FALSE(second.tryAcquire());
-    EXPECT_EQ(second.refusal(), SingleInstance::Refusal::Running);
-    EXPECT_EQ(SingleInstance::holderOf(books), &running);
-    EXPECT_EQ(::flock(old, LOCK_EX | LOCK_NB), 0) << "the replaced file's lock is given up";
-    ::close(old);
 }
 
 TEST(SingleInstanceTest, BooksThatCannotBeLockedAreRefusedWithTheCause) {
