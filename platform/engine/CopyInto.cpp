@@ -16,18 +16,6 @@ namespace {
 
 constexpr int kPagesPerStep = 256;
 
-struct OwnConnection {
-    sqlite3* db = nullptr;
-    OwnConnection() = default;
-    OwnConnection(const OwnConnection&) = delete;
-    ~OwnConnection() { reset(); }
-    void reset() {
-        if (db)
-            sqlite3_close_v2(db);
-        db = nullptr;
-    }
-};
-
 // Finishing a copy before it is done rolls back what it wrote into the books.
 struct OwnBackup {
     sqlite3_backup* backup = nullptr;

@@ -257,6 +257,19 @@ struct DatabaseImpl {
     }
 };
 
+// A connection of the engine's own to a whole file (checking, copying), closed when it goes.
+struct OwnConnection {
+    sqlite3* db = nullptr;
+    OwnConnection() = default;
+    OwnConnection(const OwnConnection&) = delete;
+    ~OwnConnection() { reset(); }
+    void reset() {
+        if (db)
+            sqlite3_close_v2(db);
+        db = nullptr;
+    }
+};
+
 namespace impl {
 
 DatabaseImpl& liveDatabase(const std::shared_ptr<DatabaseImpl>& d, const char* source);

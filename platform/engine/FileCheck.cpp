@@ -66,18 +66,6 @@ QString headerProblem(const QString& path) {
     return QString();
 }
 
-struct OwnConnection {
-    sqlite3* db = nullptr;
-    OwnConnection() = default;
-    OwnConnection(const OwnConnection&) = delete;
-    ~OwnConnection() { reset(); }
-    void reset() {
-        if (db)
-            sqlite3_close_v2(db);
-        db = nullptr;
-    }
-};
-
 int openReadOnly(OwnConnection& c, const QString& path, bool immutable) {
     c.reset();
     // A URI, so that the file can be opened without any lock when its media take none.

@@ -17,6 +17,19 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The first column of the first row of `sql` in the database at `path`, read as text.
+inline QString firstValue(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QString value = QStringLiteral("<unreadable>");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
 // Runs `sql` on the file at `path` straight through SQLite, as another program might leave it.
 inline bool changeFile(const QString& path, const char* sql) {
     sqlite3* db = nullptr;

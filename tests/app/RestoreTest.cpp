@@ -62,19 +62,6 @@ void copyChanged(const QString& books, const QString& path, const char* sql) {
     EXPECT_TRUE(changeFile(path, sql)) << sql;
 }
 
-// The first column of the first row of `sql` in the database at `path`, read as text.
-QString firstValue(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QString value = QStringLiteral("<unreadable>");
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return value;
-}
-
 // Whether the database `written` holds the pages of `source`: written page by page into books
 // whose header counts their own changes, the two differ in the first hundred bytes only.
 bool samePages(const QString& written, const QString& source) {
