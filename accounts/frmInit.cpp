@@ -138,10 +138,11 @@ void frmInit::Start() {
     AccountSet wiped = modMain::gAccountSet;
     wiped.enabled = false;
     modMain::SetAccountSet(wiped);
-    // Nothing may be entered or posted against the wiped books while the wizard runs.
+    // Nothing may be entered or posted against the wiped books while the wizard runs, and they
+    // have no period to show.
     auto* main = qobject_cast<frmMain*>(modMain::gMainForm);
     if (main)
-        main->HideMenu();
+        main->RefreshFromState();
     accept();
     forms::msgBox(Initialisation::Message(verdict));
     if (QWidget* wizard = WindowRegistry::Get(QStringLiteral("frmWizard"))) {

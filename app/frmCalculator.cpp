@@ -1,5 +1,6 @@
 #include "app/frmCalculator.h"
 
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Twips.h"
 
@@ -7,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 struct KeyPlace {
@@ -70,8 +70,7 @@ frmCalculator::frmCalculator(QWidget* parent)
     }
     readout_->setText(calc_.readout());
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    forms::centerOnScreen(this);
 }
 
 QString frmCalculator::readout() const { return readout_->text(); }

@@ -7,6 +7,7 @@
 #include "platform/forms/DialogLayout.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/forms/ScreenFit.h"
 #include "platform/forms/Twips.h"
 
 #include <QAction>
@@ -221,6 +222,8 @@ void frmMain::restorePlacement() {
     loadedPlacement_ = StoredPlacement();
     const Placement& p = loadedPlacement_;
     setGeometry(forms::twipsRect(p.left, p.top, p.width, p.height));
+    // A placement kept from a larger screen would leave the frame partly out of reach.
+    forms::fitOnScreen(this);
     loadedGeometry_ = geometry();
 }
 
@@ -388,8 +391,9 @@ void frmMain::buildMenus() {
     statusItem->setChecked(true);
     connect(statusItem, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
     view->addSeparator();
+    // Qt's own cascade sizes each child from a size hint that windows laid out in twips lack.
     connect(addItem(view, QStringLiteral("mnuWindowCascade"), QStringLiteral("层叠(&C)")), &QAction::triggered,
-            mdiArea_, &QMdiArea::cascadeSubWindows);
+            this, [this]() { forms::cascadeChildWindows(mdiArea_); });
     connect(addItem(view, QStringLiteral("mnuWindowTileHorizontal"), QStringLiteral("横向平铺(&H)")),
             &QAction::triggered, this, [this]() { tileSubWindows(Qt::Horizontal); });
     connect(addItem(view, QStringLiteral("mnuWindowTileVertical"), QStringLiteral("纵向平铺(&V)")),
@@ -546,6 +550,9 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
         sub->setWindowIcon(windowIcon());
     // A child that goes away takes its menus with it; the frame's come back.
     connect(child, &QObject::destroyed, this, [this]() { showMenusOf(mdiArea_->currentSubWindow()); });
+    // The size the area gives a child that gave none, before showing may maximise it.
+    if (!wanted.isValid())
+        forms::keepDesignedSize(sub);
     child->show();
     sub->show();
     if (wanted.isValid())

@@ -1,6 +1,7 @@
 #include "app/frmSplash.h"
 
 #include "Version.h"
+#include "platform/forms/DialogLayout.h"
 #include "platform/forms/Twips.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QSysInfo>
 #include <QVBoxLayout>
 
@@ -78,11 +78,7 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
 }
 
 void frmSplash::Display() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = rect();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    forms::centerOnScreen(this);
     show();
     raise();
     repaint();

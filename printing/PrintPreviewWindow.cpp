@@ -3,6 +3,7 @@
 #include "app/AppErrors.h"
 #include "app/modFunction.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/forms/ScreenFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/preview/ctlPreViewPrint.h"
 
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -168,12 +168,9 @@ void PrintPreviewWindow::fitToSheet() {
     const int below = 2 * forms::twipsToPixels(480);
     // Room for the scroll bar that a sheet taller than the screen brings.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QSize wanted = atlPreViewPrint1_->fullSize() + QSize(bar, below);
-    if (const QScreen* s = screen()) {
-        const QSize frame = frameGeometry().size() - geometry().size();
-        wanted = wanted.boundedTo(s->availableGeometry().size() - frame);
-    }
+    const QSize wanted = atlPreViewPrint1_->fullSize() + QSize(bar, below);
     resize(wanted.expandedTo(size()));
+    forms::fitOnScreen(this);
 }
 
 void PrintPreviewWindow::resizeEvent(QResizeEvent* event) {

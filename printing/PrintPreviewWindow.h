@@ -58,7 +58,8 @@ protected:
                                                           const std::function<void(const QString&)>&)>;
     void RunPrintLoop(const PrintLoop& print);
 
-    // Makes the window large enough to show the whole sheet, as far as the screen holds it.
+    // Makes the window large enough to show the whole sheet, as far as the screen holds it, frame
+    // included.
     void fitToSheet();
 
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <cstring>
 
@@ -73,43 +74,105 @@ QString constraintCause(int extended, const QString& message) {
     }
 }
 
-// What an error SQLite reports without a code of its own means: a table or column the books
-// lack (a file edited outside the program), else SQLite's text as it stands.
+// The general cause, for a result no word of ours covers: SQLite's number, never its English.
+QString engineError(int code) { return QStringLiteral("数据库引擎错误 %1").arg(code); }
+
+// What SQLite's "no such <kind>: <name>" names.
+QString kindOf(const QString& kind) {
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("table"), QStringLiteral("数据表")},       {QStringLiteral("column"), QStringLiteral("字段")},
+        {QStringLiteral("function"), QStringLiteral("函数")},      {QStringLiteral("index"), QStringLiteral("索引")},
+        {QStringLiteral("view"), QStringLiteral("视图")},          {QStringLiteral("trigger"), QStringLiteral("触发器")},
+        {QStringLiteral("collation sequence"), QStringLiteral("排序规则")},
+        {QStringLiteral("module"), QStringLiteral("模块")},
+    };
+    return kinds.value(kind);
+}
+
+// What an error SQLite reports without a code of its own means, told by its message: a table or
+// column the books lack (a file edited outside the program), a file of a newer format, a
+// statement it cannot read. Names stay as SQLite gives them, in quotes.
 QString errorCause(int code, const QString& message) {
-    static const QRegularExpression noTable(QStringLiteral("^no such table: (.+)$"));
-    static const QRegularExpression noColumn(QStringLiteral("^no such column: (.+)$"));
+    static const QHash<QString, QString> fixed = {
+        {QStringLiteral("unsupported file format"), QStringLiteral("文件格式较新，本程序不能读取")},
+        {QStringLiteral("file is not a database"), QStringLiteral("文件不是数据库")},
+        {QStringLiteral("incomplete input"), QStringLiteral("语句不完整")},
+        {QStringLiteral("cannot start a transaction within a transaction"), QStringLiteral("事务中不能再开始事务")},
+        {QStringLiteral("cannot commit - no transaction is active"), QStringLiteral("没有进行中的事务")},
+        {QStringLiteral("cannot rollback - no transaction is active"), QStringLiteral("没有进行中的事务")},
+        {QStringLiteral("too many SQL variables"), QStringLiteral("语句的参数太多")},
+    };
+    static const QRegularExpression noSuch(QStringLiteral("^no such (table|column|function|index|view|trigger|"
+                                                          "collation sequence|module|\\w+): (.+)$"));
     static const QRegularExpression noNamedColumn(QStringLiteral("^table (\\S+) has no column named (.+)$"));
-    if (const auto m = noTable.match(message); m.hasMatch())
-        return QStringLiteral("数据表“%1”不存在").arg(m.captured(1));
-    if (const auto m = noColumn.match(message); m.hasMatch())
-        return QStringLiteral("字段“%1”不存在").arg(m.captured(1));
+    static const QRegularExpression nearSyntax(QStringLiteral("^near \"(.*)\": syntax error$"));
+    static const QRegularExpression token(QStringLiteral("^unrecognized token: \"(.*)\"$"));
+    static const QRegularExpression exists(QStringLiteral("^(table|index|view|trigger) (.+) already exists$"));
+    static const QRegularExpression ambiguous(QStringLiteral("^ambiguous column name: (.+)$"));
+    static const QRegularExpression arguments(QStringLiteral("^wrong number of arguments to function (.+)\\(\\)$"));
+    static const QRegularExpression values(QStringLiteral("^\\d+ values for \\d+ columns$"));
+    if (const auto it = fixed.constFind(message); it != fixed.constEnd())
+        return *it;
+    if (const auto m = noSuch.match(message); m.hasMatch())
+        return kindOf(m.captured(1)) + QStringLiteral("“%1”不存在").arg(m.captured(2));
     if (const auto m = noNamedColumn.match(message); m.hasMatch())
         return QStringLiteral("数据表“%1”中没有字段“%2”").arg(m.captured(1), m.captured(2));
-    return QStringLiteral("数据库引擎错误 %1（%2）").arg(code).arg(message);
+    if (const auto m = nearSyntax.match(message); m.hasMatch())
+        return QStringLiteral("语句在“%1”附近有语法错误").arg(m.captured(1));
+    if (const auto m = token.match(message); m.hasMatch())
+        return QStringLiteral("语句中有不能识别的记号“%1”").arg(m.captured(1));
+    if (const auto m = exists.match(message); m.hasMatch())
+        return kindOf(m.captured(1)) + QStringLiteral("“%1”已存在").arg(m.captured(2));
+    if (const auto m = ambiguous.match(message); m.hasMatch())
+        return QStringLiteral("字段名“%1”不明确").arg(m.captured(1));
+    if (const auto m = arguments.match(message); m.hasMatch())
+        return QStringLiteral("函数“%1”的参数个数不对").arg(m.captured(1));
+    if (values.match(message).hasMatch())
+        return QStringLiteral("给出的值与字段的个数不符");
+    return engineError(code);
 }
 
 }  // namespace
 
 QString sqliteCause(int code, const QString& message) {
+    switch (code) {
+    case SQLITE_IOERR_NOMEM: return QStringLiteral("内存不足");
+    case SQLITE_CANTOPEN_ISDIR: return QStringLiteral("路径是文件夹，不是文件");
+    case SQLITE_READONLY_DBMOVED: return QStringLiteral("文件已被移走或删除，不能写入");
+    default: break;
+    }
     switch (code & 0xff) {
+    case SQLITE_ERROR: return errorCause(code, message);
+    case SQLITE_INTERNAL: return QStringLiteral("数据库引擎内部错误");
+    case SQLITE_PERM: return QStringLiteral("没有访问权限");
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT: return QStringLiteral("操作被中止");
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("文件正被其他程序使用");
-    case SQLITE_FULL: return QStringLiteral("磁盘空间已满");
-    case SQLITE_CORRUPT: return QStringLiteral("文件已损坏");
-    case SQLITE_NOTADB: return QStringLiteral("文件不是数据库");
-    case SQLITE_READONLY: return QStringLiteral("文件只能读取，不能写入");
-    case SQLITE_CANTOPEN: return QStringLiteral("文件不能打开");
-    case SQLITE_PERM: return QStringLiteral("没有访问权限");
     case SQLITE_NOMEM: return QStringLiteral("内存不足");
-    case SQLITE_IOERR:
-        return code == SQLITE_IOERR_NOMEM ? QStringLiteral("内存不足") : QStringLiteral("磁盘读写错误");
+    case SQLITE_READONLY: return QStringLiteral("文件只能读取，不能写入");
+    case SQLITE_IOERR: return QStringLiteral("磁盘读写错误");
+    case SQLITE_CORRUPT: return QStringLiteral("文件已损坏");
+    case SQLITE_NOTFOUND: return QStringLiteral("找不到所要的对象");
+    case SQLITE_FULL: return QStringLiteral("磁盘空间已满");
+    case SQLITE_CANTOPEN: return QStringLiteral("文件不能打开");
+    case SQLITE_PROTOCOL: return QStringLiteral("文件锁定出错");
+    case SQLITE_EMPTY: return QStringLiteral("数据库是空的");
+    case SQLITE_SCHEMA: return QStringLiteral("数据库结构已改变");
     case SQLITE_TOOBIG: return QStringLiteral("数据太大");
-    case SQLITE_MISMATCH: return QStringLiteral("数据类型不符");
-    case SQLITE_INTERRUPT:
-    case SQLITE_ABORT: return QStringLiteral("操作被中止");
     case SQLITE_CONSTRAINT: return constraintCause(code, message);
-    case SQLITE_ERROR: return errorCause(code, message);
-    default: return QStringLiteral("数据库引擎错误 %1（%2）").arg(code).arg(message);
+    case SQLITE_MISMATCH: return QStringLiteral("数据类型不符");
+    case SQLITE_MISUSE: return QStringLiteral("数据库引擎的调用次序不对");
+    case SQLITE_NOLFS: return QStringLiteral("系统不支持大文件");
+    case SQLITE_AUTH: return QStringLiteral("操作未获准许");
+    case SQLITE_FORMAT: return QStringLiteral("文件格式错误");
+    case SQLITE_RANGE: return QStringLiteral("参数序号超出范围");
+    case SQLITE_NOTADB: return QStringLiteral("文件不是数据库");
+    case SQLITE_NOTICE: return QStringLiteral("数据库引擎的提示");
+    case SQLITE_WARNING: return QStringLiteral("数据库引擎的警告");
+    case SQLITE_ROW: return QStringLiteral("语句意外返回了数据");
+    case SQLITE_DONE: return QStringLiteral("语句意外地已执行完毕");
+    default: return engineError(code);
     }
 }
 

@@ -642,7 +642,7 @@ FileCheck checkLedgerFile(const QString& path, const QString& password, const Le
             rc = readRows(c.db, "SELECT count(*) FROM sqlite_schema", QString(), &probe);
     }
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        return c.db ? readFailure(c.db, rc) : verdict(FileVerdict::Unreadable, QString::fromUtf8(sqlite3_errstr(rc)));
+        return c.db ? readFailure(c.db, rc) : verdict(FileVerdict::Unreadable, sqliteCause(rc, QString::fromUtf8(sqlite3_errstr(rc))));
     return checkOpen(c.db, password, shape);
 }
 

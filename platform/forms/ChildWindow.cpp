@@ -3,6 +3,8 @@
 #include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QVariant>
 #include <algorithm>
 
 namespace forms {
@@ -14,6 +16,9 @@ QSize roomFor(const QMdiSubWindow* sub) {
     const QMdiArea* area = sub->mdiArea();
     return area && area->isVisible() ? area->viewport()->size() : QSize();
 }
+
+// Where the designed size is kept on the child window's frame.
+const char* const kDesignedSize = "qvDesignedSize";
 
 }  // namespace
 
@@ -32,6 +37,7 @@ void fitChildWindow(QMdiSubWindow* sub, const QSize& outer, const QSize& inner) 
         size = size.expandedTo(contents + QSize(border.left() + border.right(), border.top() + border.bottom()));
     }
     sub->resize(size);
+    sub->setProperty(kDesignedSize, sub->size());
     placeChildWindow(sub, sub->pos());
     if (maximised)
         sub->showMaximized();
@@ -45,6 +51,56 @@ void placeChildWindow(QMdiSubWindow* sub, const QPoint& at) {
         place = QPoint(std::min(place.x(), std::max(0, room.width() - sub->width())),
                        std::min(place.y(), std::max(0, room.height() - sub->height())));
     sub->move(place);
+}
+
+void keepDesignedSize(QMdiSubWindow* sub) {
+    // The area sizes a child from its layout; one without a layout would keep a bare title bar,
+    // and one not sized yet (in a hidden frame) a widget's default.
+    const QWidget* child = sub ? sub->widget() : nullptr;
+    if (child && child->sizeHint().isValid() && sub->testAttribute(Qt::WA_Resized) && !sub->isMaximized() &&
+        !sub->property(kDesignedSize).isValid())
+        sub->setProperty(kDesignedSize, sub->size());
+}
+
+QSize designedSize(const QMdiSubWindow* sub) {
+    if (!sub)
+        return {};
+    if (const QSize kept = sub->property(kDesignedSize).toSize(); kept.isValid())
+        return kept;
+    // A child laid out asks for its size; one that is not, and gave none, gets two thirds of
+    // the area rather than a bare title bar.
+    const QWidget* child = sub->widget();
+    if ((child && child->sizeHint().isValid()) || !sub->mdiArea())
+        return sub->sizeHint().expandedTo(sub->minimumSizeHint());
+    return (sub->mdiArea()->viewport()->size() * 2 / 3).expandedTo(sub->minimumSizeHint());
+}
+
+void cascadeChildWindows(QMdiArea* area) {
+    if (!area)
+        return;
+    // Activation order ends with the active child, which so comes last and on top.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::ActivationHistoryOrder))
+        if (!sub->isHidden() && !sub->isMinimized())
+            windows.append(sub);
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = area->activeSubWindow();
+    const QSize room = area->viewport()->size();
+    QPoint at(0, 0);
+    for (QMdiSubWindow* sub : windows) {
+        if (sub->isMaximized())
+            sub->showNormal();
+        sub->resize(designedSize(sub));
+        const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+        if (at != QPoint(0, 0) && (at.x() + sub->width() > room.width() || at.y() + sub->height() > room.height()))
+            at = QPoint(0, 0);
+        placeChildWindow(sub, at);
+        sub->raise();
+        at += QPoint(step, step);
+    }
+    if (active)
+        area->setActiveSubWindow(active);
 }
 
 }  // namespace forms

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QSize>
 
+class QMdiArea;
 class QMdiSubWindow;
 
 namespace forms {
@@ -13,7 +14,20 @@ namespace forms {
 // final size yet (the window system maximises it later), and a child that does not fit is reached
 // by scrolling the area. It stays where it is, kept inside the area as far as it fits (see
 // placeChildWindow). A maximised child stays maximised and takes that size when restored.
+// The size given is kept as the child's designed size.
 void fitChildWindow(QMdiSubWindow* sub, const QSize& outer, const QSize& inner);
+
+// Keeps the size the area gave a laid-out child window as its designed size, unless it has none
+// yet, is maximised or already has one (given by fitChildWindow).
+void keepDesignedSize(QMdiSubWindow* sub);
+// The size a child window was designed with, frame included: as fitChildWindow or
+// keepDesignedSize kept it, else the one its layout asks for, else two thirds of the area.
+QSize designedSize(const QMdiSubWindow* sub);
+
+// Cascades the shown, not minimised child windows of `area`: each restored to its designed size,
+// in steps of a title bar from the top left (starting again there when the next would not fit),
+// the active one last and on top.
+void cascadeChildWindows(QMdiArea* area);
 
 // Moves a child window to `at` (the area's coordinates), but never above or left of the area,
 // and, while the frame is shown, back inside the area as far as the child fits: one that does not

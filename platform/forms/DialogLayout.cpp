@@ -1,17 +1,16 @@
 #include "platform/forms/DialogLayout.h"
 
+#include "platform/forms/ScreenFit.h"
 #include "platform/forms/Twips.h"
 
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -51,13 +50,7 @@ void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
     all->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void centerOnScreen(QWidget* window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
-}
+void centerOnScreen(QWidget* window) { fitOnScreen(window, true); }
 
 void runPreviewHiding(QWidget* preview, QWidget* hidden) {
     if (!preview)
@@ -76,6 +69,7 @@ void runModal(QWidget* window, QWidget* owner) {
             flags |= Qt::Dialog;
         window->setParent(owner, flags);
     }
+    fitOnScreen(window);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         dialog->exec();
         return;

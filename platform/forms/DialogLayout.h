@@ -19,7 +19,8 @@ std::pair<QPushButton*, QPushButton*> makeOkCancel(QWidget* parent, const QStrin
                                                    const QString& cancelName);
 void layoutPictureDialog(QDialog* dialog, QWidget* picture, QLayout* fields,
                          const QList<QPushButton*>& buttons);
-// Places a window, frame included, in the middle of the primary screen's free area.
+// Places a window, frame included, in the middle of its screen's free area, cut down to it
+// where larger (fitOnScreen).
 void centerOnScreen(QWidget* window);
 
 // The title label of a report window ("Label1"): 楷体_GB2312 15.75 bold in dark blue, on the

@@ -1,5 +1,6 @@
 #include "platform/forms/Help.h"
 
+#include "platform/forms/ScreenFit.h"
 #include "platform/forms/Twips.h"
 
 #include <QDir>
@@ -127,6 +128,8 @@ HelpResult openHelpPage(const QString& path) {
             delete viewer.data();
         return HelpResult::Failed;
     }
+    if (made)
+        fitOnScreen(viewer);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

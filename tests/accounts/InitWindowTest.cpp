@@ -23,6 +23,9 @@
 
 using namespace testing_support;
 
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 // Stands in for the wizard, which has its own tests.
@@ -79,6 +82,7 @@ protected:
         modMain::gMainForm = nullptr;
         modMain::SetAccountSet({});
         modMain::gUserLevel.clear();
+        modMain::gUserName.clear();
     }
     frmInit* open() {
         window = new frmInit(modMain::gMainForm);
@@ -165,6 +169,9 @@ TEST_F(InitWindowTest, CancelChangesNothing) {
 
 TEST_F(InitWindowTest, TheAdministratorWipesTheBooksHidesTheMenusAndGetsTheWizard) {
     modMain::SetAccountSet({2024, 3, 1, true, QString()});
+    modMain::gUserName = QStringLiteral("何文涛");
+    main->RefreshFromState();
+    ASSERT_EQ(main->PanelText("month"), "2024年3期");
     const QString year = modMain::gYear;
     open()->cmdInit_Click(0);
 
@@ -175,6 +182,9 @@ TEST_F(InitWindowTest, TheAdministratorWipesTheBooksHidesTheMenusAndGetsTheWizar
     EXPECT_FALSE(modMain::gIniInfo);
     EXPECT_EQ(modMain::gYear, year);  // the wizard sets it anew
     EXPECT_TRUE(accountMenusHidden());
+    // The books have no period now; the status bar says so at once, as at a start.
+    EXPECT_EQ(main->PanelText("month"), "");
+    EXPECT_EQ(main->PanelText("user"), "何文涛");
     // The wizard comes up where it stands, not through Display's placement.
     EXPECT_EQ(WizardStandIn::shownAsChild, 1);
     EXPECT_EQ(WizardStandIn::displayed, 0);

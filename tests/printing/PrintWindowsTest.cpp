@@ -380,6 +380,7 @@ TEST_F(VoucherPrintTest, PrintReportShowsTheTotalsOfTheCellsAsTheyStand) {
 TEST_F(VoucherPrintTest, ThePreviewOpensWideEnoughForTheSheet) {
     writeLines(2);
     QSize window, shown, sheet, screen;
+    QRect outer, available;
     whenModal([&](QWidget* w) {
         auto* p = qobject_cast<frmViewEntry*>(w);
         ASSERT_NE(p, nullptr);
@@ -387,6 +388,8 @@ TEST_F(VoucherPrintTest, ThePreviewOpensWideEnoughForTheSheet) {
         shown = p->surface()->size();
         sheet = p->surface()->fullSize();
         screen = p->screen()->availableGeometry().size();
+        outer = p->frameGeometry();
+        available = p->screen()->availableGeometry();
         p->ButtonClick("exit");
     });
     entry->PrintReport();
@@ -397,6 +400,10 @@ TEST_F(VoucherPrintTest, ThePreviewOpensWideEnoughForTheSheet) {
     EXPECT_GT(window.height(), forms::twipsToPixels(5580));
     EXPECT_LE(window.width(), screen.width());
     EXPECT_LE(window.height(), screen.height());
+    // Frame included, inside the screen's free area.
+    EXPECT_TRUE(available.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                           << outer.height() << " on " << available.width() << "x"
+                                           << available.height();
 }
 
 TEST_F(VoucherPrintTest, TheSheetIsTheVoucherShownNotTheLabelsOfTheWindow) {
