@@ -1,5 +1,6 @@
 #include "users/CPersons.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -13,7 +14,7 @@ CPersons::CPersons(engine::Database db) : CPersons(db, QString::fromUtf8(kAllPeo
 
 CLoginUser::CLoginUser(engine::Database db) : CPersons(db, QString::fromUtf8(kLoginPeople)) {}
 
-CPersons::CPersons(engine::Database db, const QString& statement) {
+CPersons::CPersons(engine::Database db, const QString& statement) : db_(db) {
     try {
         rs_ = db.openRecordset(statement);
     } catch (const NumberedError& e) {
@@ -34,9 +35,12 @@ CPersons::~CPersons() {
     }
 }
 
-void CPersons::add() {
-    Save();
+CPersons::SaveResult CPersons::add() {
+    const SaveResult saved = Save();
+    if (saved != SaveResult::Saved)
+        return saved;
     person_ = std::make_unique<CPerson>();
+    return saved;
 }
 
 void CPersons::remove() {
@@ -66,21 +70,52 @@ CPersons::ListItems CPersons::FillList(const QString& idColumn, const QStringLis
     return items;
 }
 
-void CPersons::Find(qint64 id) {
-    Save();
+CPersons::SaveResult CPersons::Find(qint64 id) {
+    const SaveResult saved = Save();
+    if (saved != SaveResult::Saved)
+        return saved;
     rs_.findFirst(QStringLiteral("PersonID"), id);
     if (!rs_.noMatch())
         ReadRecord();
+    return saved;
 }
 
-void CPersons::Save() {
+CPersons::SaveResult CPersons::Save() {
     if (!isDirty_)
-        return;
+        return SaveResult::Saved;
     person_->keepStorable();
-    if (!person_->PersonName().isEmpty()) {
+    if (person_->PersonName().isEmpty())
+        return SaveResult::Saved;
+    if (person_->ID() != 0) {
         WriteRecord();
         isDirty_ = false;
+        return SaveResult::Saved;
     }
+    engine::Transaction t(db_);
+    if (!idLeft())
+        return SaveResult::NoIdLeft;
+    try {
+        WriteRecord();
+        t.commit();
+    } catch (...) {
+        // Rolled back: the person is still new.
+        person_->setID(0);
+        throw;
+    }
+    isDirty_ = false;
+    return SaveResult::Saved;
+}
+
+bool CPersons::idLeft() {
+    // AUTOINCREMENT takes the next id past both the highest id and the sequence, so that an id is
+    // never used twice. A file written by another program may lack the sequence table.
+    qint64 last =
+        db_.openRecordset(QStringLiteral("select max(PersonID) as last from User")).integer(QStringLiteral("last"));
+    if (!db_.openRecordset(QStringLiteral("select name from sqlite_master where name = 'sqlite_sequence'")).eof()) {
+        auto rs = db_.openRecordset(QStringLiteral("select max(seq) as seq from sqlite_sequence where name = 'User'"));
+        last = std::max(last, rs.integer(QStringLiteral("seq")));
+    }
+    return last < kLastPersonID;
 }
 
 void CPersons::ReadRecord() {

@@ -298,6 +298,15 @@ void frmPerson::StorePerson() {
     // The stored password value stays as it was.
 }
 
+void frmPerson::storeShown() {
+    StorePerson();
+    if (persons_->Save() == CPersons::SaveResult::NoIdLeft) {
+        // Said once: the record is not tried again until it is changed.
+        forms::msgBox(CPersons::kNoIdLeft, forms::Icon::Information);
+        persons_->setIsDirty(false);
+    }
+}
+
 void frmPerson::ShowPerson() {
     const CPerson& p = persons_->Person();
     loading_ = true;
@@ -322,7 +331,7 @@ void frmPerson::ShowPerson() {
 void frmPerson::ShowPersonByID(qint64 id) {
     if (!isLoaded())
         return;
-    StorePerson();
+    storeShown();
     persons_->Find(id);
     ShowPerson();
 }
@@ -330,8 +339,7 @@ void frmPerson::ShowPersonByID(qint64 id) {
 void frmPerson::SavePerson() {
     if (!isLoaded() || !persons_->IsDirty())
         return;
-    StorePerson();
-    persons_->Save();
+    storeShown();
     updateCommands();
     // Unavailable even when a nameless record stays unwritten (and so still dirty).
     command(QStringLiteral("Save"))->setEnabled(false);
@@ -340,7 +348,7 @@ void frmPerson::SavePerson() {
 void frmPerson::NewPerson() {
     if (!isLoaded())
         return;
-    StorePerson();
+    storeShown();
     persons_->add();
     ShowPerson();
     const QSignalBlocker block(cboPerson_);

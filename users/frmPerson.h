@@ -73,6 +73,8 @@ private:
     void fillLevels();
     void markDirty();
     void StorePerson();
+    // StorePerson, then the record into the books; a new user refused for want of an id is said so.
+    void storeShown();
     void ShowPerson();
     void updateCommands();
     void runCommand(const std::function<void()>& command);

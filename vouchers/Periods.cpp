@@ -78,23 +78,44 @@ bool isOverflow(const NumberedError& e) { return e.number() == engine_error::Ove
 struct LineSums {
     QString code;
     Money debit, credit;
+    bool inChart = true;
 };
-std::vector<LineSums> lineSums(engine::Database db, qint64 first, qint64 last, QString* overflowed) {
+// What the same lines say of themselves: the lowest voucher with a line on a code the chart does
+// not hold, and each voucher's debits less its credits, in 128 bits so that a voucher whose totals
+// leave the money range still compares exactly.
+struct LineCheck {
+    qint64 unknownVoucher = 0;
+    QString unknownCode;
+    std::vector<__int128> net;  // by pz_id - first
+};
+std::vector<LineSums> lineSums(engine::Database db, qint64 first, qint64 last,
+                               const QMultiHash<QString, qsizetype>& chart, LineCheck& check, QString* overflowed) {
     std::vector<LineSums> sums;
     QHash<QString, size_t> at;
-    auto rs = db.openRecordset(QStringLiteral("select km_id, jf_je, df_je from pzmx where pz_id between ? and ?"),
+    check.net.assign(size_t(last - first + 1), 0);
+    // In voucher order, which the index on pz_id gives without sorting the lines.
+    auto rs = db.openRecordset(QStringLiteral("select pz_id, km_id, jf_je, df_je from pzmx where pz_id between ? and ? "
+                                              "order by pz_id"),
                                {first, last});
     for (; !rs.eof(); rs.moveNext()) {
+        const qint64 id = rs.integer(QStringLiteral("pz_id"));
         const QString code = rs.text(QStringLiteral("km_id"));
         auto it = at.constFind(code);
         if (it == at.cend()) {
             it = at.insert(code, sums.size());
-            sums.push_back({code, Money(), Money()});
+            sums.push_back({code, Money(), Money(), chart.contains(code.trimmed())});
         }
         LineSums& s = sums[*it];
+        if (!s.inChart && (check.unknownVoucher == 0 || id < check.unknownVoucher)) {
+            check.unknownVoucher = id;
+            check.unknownCode = code.trimmed();
+        }
         try {
-            s.debit += rs.money(QStringLiteral("jf_je"));
-            s.credit += rs.money(QStringLiteral("df_je"));
+            const Money debit = rs.money(QStringLiteral("jf_je"));
+            const Money credit = rs.money(QStringLiteral("df_je"));
+            check.net[size_t(id - first)] += __int128(debit.raw()) - __int128(credit.raw());
+            s.debit += debit;
+            s.credit += credit;
         } catch (const NumberedError& e) {
             if (isOverflow(e))
                 *overflowed = code.trimmed();
@@ -119,15 +140,15 @@ struct Account {
 
 }  // namespace
 
-PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflowed) {
+PostResult Post(engine::Database db, const PeriodContext& ctx, PostFault* fault) {
     engine::Transaction t(db);
     if (const auto refused = refusalOf<PostResult>(checkPeriod(db, ctx)))
         return *refused;
     const QStringList columns = PeriodColumns(ctx.period);
     QString overflowCode;
     const auto overflow = [&](const QString& code) {
-        if (overflowed)
-            *overflowed = code;
+        if (fault)
+            *fault = {0, code};
         return PostResult::Overflow;
     };
     qint64 first = 0, last = 0, count = 0;
@@ -144,9 +165,6 @@ PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflow
     if (last - first + 1 != count)
         return PostResult::NotContiguous;
 
-    // Voucher numbers are unique, so first..last are exactly the selected vouchers.
-    db.execute(QStringLiteral("update jzpz set pz_jz = ? where pz_id between ? and ?"), {ctx.userName, first, last});
-
     std::vector<Account> accounts;
     QMultiHash<QString, qsizetype> byCode;  // trimmed code
     {
@@ -160,12 +178,29 @@ PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflow
     // Each account takes the sum of the lines it matches; the balance rule makes that the same as
     // adding the lines one by one.
     std::vector<LineSums> sums;
+    LineCheck check;
     try {
-        sums = lineSums(db, first, last, &overflowCode);
+        sums = lineSums(db, first, last, byCode, check, &overflowCode);
     } catch (const NumberedError& e) {
         if (isOverflow(e))
             return overflow(overflowCode);
         throw;
+    }
+    // A line that would post to no account, or to its ancestors only, and a voucher whose sides
+    // differ would leave the trial balance off: another program wrote them, and nothing is posted.
+    qint64 unbalanced = 0;
+    for (size_t i = 0; i < check.net.size() && unbalanced == 0; ++i)
+        if (check.net[i] != 0)
+            unbalanced = first + qint64(i);
+    if (check.unknownVoucher != 0 && (unbalanced == 0 || check.unknownVoucher <= unbalanced)) {
+        if (fault)
+            *fault = {check.unknownVoucher, check.unknownCode};
+        return PostResult::UnknownAccount;
+    }
+    if (unbalanced != 0) {
+        if (fault)
+            *fault = {unbalanced, QString()};
+        return PostResult::Unbalanced;
     }
     for (const LineSums& line : sums) {
         for (const QString& code : LeadingCodes(line.code)) {
@@ -183,7 +218,7 @@ PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflow
             }
         }
     }
-    // Every figure is worked out before the first is written, so an overflow writes nothing.
+    // Every figure is worked out before the first is written, so a refusal writes nothing.
     std::vector<std::pair<const Account*, PeriodFigures>> changed;
     for (const Account& a : accounts) {
         if (!a.touched)
@@ -198,6 +233,8 @@ PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflow
             throw;
         }
     }
+    // Voucher numbers are unique, so first..last are exactly the selected vouchers.
+    db.execute(QStringLiteral("update jzpz set pz_jz = ? where pz_id between ? and ?"), {ctx.userName, first, last});
     for (const auto& [a, after] : changed)
         WritePeriodFigures(db, a->code, ctx.period, after);
     t.commit();
@@ -263,8 +300,19 @@ QString MessageOf(PostResult r) {
     case PostResult::BadPeriod: return kPeriodOutOfRange;
     case PostResult::PeriodMoved: return kPeriodMoved;
     case PostResult::Overflow: return OverflowMessage(QString());
+    case PostResult::UnknownAccount: return QStringLiteral("有凭证的分录科目不在科目表中，不能过帐！");
+    case PostResult::Unbalanced: return QStringLiteral("有凭证借贷不平衡，不能过帐！");
     }
     return {};
+}
+
+QString MessageOf(PostResult r, const PostFault& fault) {
+    switch (r) {
+    case PostResult::Overflow: return OverflowMessage(fault.account);
+    case PostResult::UnknownAccount: return UnknownAccountMessage(fault.voucher, fault.account);
+    case PostResult::Unbalanced: return UnbalancedMessage(fault.voucher);
+    default: return MessageOf(r);
+    }
 }
 
 QString MessageOf(CloseResult r) {
@@ -306,5 +354,13 @@ QString OverflowMessage(const QString& accountCode) {
     const QString which = accountCode.isEmpty() ? QStringLiteral("有科目") : QStringLiteral("科目 %1 ").arg(accountCode);
     return which + QStringLiteral("的发生额或余额将超出金额范围，不能过帐！");
 }
+
+QString UnknownAccountMessage(qint64 voucher, const QString& accountCode) {
+    if (accountCode.trimmed().isEmpty())
+        return QStringLiteral("凭证 %1 有分录没有科目，不能过帐！").arg(voucher);
+    return QStringLiteral("凭证 %1 的分录科目 %2 不在科目表中，不能过帐！").arg(voucher).arg(accountCode.trimmed());
+}
+
+QString UnbalancedMessage(qint64 voucher) { return QStringLiteral("凭证 %1 借贷不平衡，不能过帐！").arg(voucher); }
 
 }  // namespace vouchers

@@ -36,15 +36,32 @@ enum class PostResult {
     BadPeriod,      // kPeriodOutOfRange
     PeriodMoved,    // kPeriodMoved
     Overflow,       // a figure would leave the money range: OverflowMessage names the account
+    UnknownAccount, // a line on a code the chart does not hold: UnknownAccountMessage
+    Unbalanced,     // a voucher whose debits and credits differ: UnbalancedMessage
+};
+// What a refused run names: the account for Overflow and UnknownAccount (trimmed), the voucher
+// for UnknownAccount and Unbalanced.
+struct PostFault {
+    qint64 voucher = 0;
+    QString account;
 };
 // Marks the audited, unposted vouchers dated in ctx.period of ctx.year as posted by ctx.userName
 // and adds their lines to each line's account and every ancestor: the period's turnovers, the
 // year-to-date turnovers and the balance pair, exactly as posting line by line would.
-// Overflow when a figure of some account would leave the money range; `overflowed`, when given,
-// then receives that account's code, and nothing is written.
-PostResult Post(engine::Database db, const PeriodContext& ctx, QString* overflowed = nullptr);
+// Lines written by another program never post in part: a line on a code that is not in kmmx
+// (UnknownAccount) or a voucher whose debit and credit totals differ (Unbalanced) stops the run,
+// the lowest such voucher named, an unknown code before a difference within one voucher.
+// Overflow when a figure of some account would leave the money range. Any refusal writes nothing,
+// and `fault`, when given, receives what it names.
+PostResult Post(engine::Database db, const PeriodContext& ctx, PostFault* fault = nullptr);
 // "科目 <code> 的发生额或余额将超出金额范围，不能过帐！"
 QString OverflowMessage(const QString& accountCode);
+// "凭证 <n> 的分录科目 <code> 不在科目表中，不能过帐！" ("凭证 <n> 有分录没有科目，…" for a blank code)
+QString UnknownAccountMessage(qint64 voucher, const QString& accountCode);
+// "凭证 <n> 借贷不平衡，不能过帐！"
+QString UnbalancedMessage(qint64 voucher);
+// The text of a posting result with what `fault` names.
+QString MessageOf(PostResult r, const PostFault& fault);
 
 // --- closing --------------------------------------------------------------------------------------
 enum class CloseResult {

@@ -6,6 +6,7 @@
 #include "users/Rights.h"
 
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 namespace vouchers {
@@ -55,6 +56,15 @@ void insertLines(engine::Database db, const Voucher& v) {
                          line.debit, line.credit});
 }
 
+// The lowest number from..to that pzmx holds lines under: lines whose header another program
+// deleted, which a new voucher taking that number would otherwise adopt.
+std::optional<qint64> firstLinesFrom(engine::Database db, qint64 from, qint64 to) {
+    auto rs = db.openRecordset(QStringLiteral("select min(pz_id) as first from pzmx where pz_id between ? and ?"),
+                               {from, to});
+    const QVariant first = rs.value(QStringLiteral("first"));
+    return first.isValid() ? std::optional<qint64>(first.toLongLong()) : std::nullopt;
+}
+
 // Only what the maker may change: the date, the attachments and the lines.
 bool sameContent(const Voucher& stored, const Voucher& shown) {
     return stored.date == shown.date && stored.attachments == storedAttachments(shown.attachments) &&
@@ -94,7 +104,11 @@ QString StoredText(const QString& text) {
 
 qint64 NextID(engine::Database db) {
     auto rs = db.openRecordset(QStringLiteral("select max(pz_id) as last from jzpz"));
-    return (rs.eof() ? 0 : rs.integer(QStringLiteral("last"))) + 1;
+    const qint64 last = rs.eof() ? 0 : rs.integer(QStringLiteral("last"));
+    // Compared before adding: a number stored at the end of SQLite's range would wrap.
+    if (last >= kLastVoucherID)
+        return kLastVoucherID + 1;
+    return std::max<qint64>(last, 0) + 1;
 }
 
 std::optional<Voucher> LoadVoucher(engine::Database db, qint64 id) {
@@ -183,12 +197,20 @@ SavedNew SaveNewVoucher(engine::Database db, const Context& ctx, const Voucher& 
     engine::Transaction t(db);
     Voucher v = shown;
     v.id = NextID(db);
+    if (v.id > kLastVoucherID)
+        return {SaveResult::NoNumberLeft, 0};
     if (const SaveResult r = checkAll(db, ctx, v); r != SaveResult::Stored)
         return {r, 0};
+    if (firstLinesFrom(db, v.id, v.id))
+        return {SaveResult::NumberHasLines, v.id};
     insertHeader(db, v, ctx.userName.trimmed());
     insertLines(db, v);
     t.commit();
     return {SaveResult::Stored, v.id};
+}
+
+QString StrayLinesMessage(qint64 id) {
+    return QStringLiteral("凭证号 %1 下已有分录，不能保存新凭证，请检查帐套数据！").arg(id);
 }
 
 QString NumberTakenMessage(qint64 started, qint64 stored) {
@@ -259,14 +281,20 @@ BatchStore StoreNewVouchers(engine::Database db, const Context& ctx, const QList
     std::optional<qint64> previousPeriod;
     if (const auto previous = LoadVoucher(db, next - 1); previous && previous->date.isValid())
         previousPeriod = periodKey(previous->date);
+    // One look for the whole run of numbers the batch takes.
+    const std::optional<qint64> stray = firstLinesFrom(db, next, next + vouchers.size() - 1);
     for (qsizetype i = 0; i < vouchers.size(); ++i) {
         const Voucher& v = vouchers[i];
+        if (next > kLastVoucherID)
+            return {SaveResult::NoNumberLeft, i};
         if (v.id != next || v.lines.isEmpty())
             return {SaveResult::NothingToStore, i};
         if (const SaveResult r = checkContent(v, isDetail); r != SaveResult::Stored)
             return {r, i};
         if (!isPeriodAllowed(ctx, v.date) || (previousPeriod && periodKey(v.date) < *previousPeriod))
             return {SaveResult::DateNotAllowed, i};
+        if (stray == next)
+            return {SaveResult::NumberHasLines, i};
         insertHeader(db, v, ctx.userName.trimmed());
         insertLines(db, v);
         previousPeriod = periodKey(v.date);

@@ -3,6 +3,7 @@
 // and date rules, and its store and audit. The entry window shows a Voucher and maps the results
 // below to its messages; nothing here shows a message or reads the program's global state.
 #include "app/AccountSet.h"
+#include "app/LedgerFile.h"
 #include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 
@@ -51,7 +52,12 @@ struct Context {
 // an empty one.
 QString StoredText(const QString& text);
 
-// The next free number: the highest pz_id plus 1, 1 for no voucher.
+// Voucher numbers are long integers in the books' format: 1 to kLastVoucherID.
+inline constexpr qint64 kLastVoucherID = LedgerFile::kLongMax;
+inline const QString kNoNumberLeft = QStringLiteral("凭证编号已达到最大值 2147483647，不能再增加凭证！");
+// The next free number: the highest pz_id plus 1, 1 for no voucher. It never wraps: when the
+// highest is kLastVoucherID or beyond (another program may store any number) it is
+// kLastVoucherID + 1, which no voucher is stored under (NoNumberLeft).
 qint64 NextID(engine::Database db);
 // The stored voucher of that number, its lines in the order written; nullopt when there is none.
 std::optional<Voucher> LoadVoucher(engine::Database db, qint64 id);
@@ -99,6 +105,9 @@ enum class SaveResult {
     Unbalanced,      // "借贷方金额不平衡，不能保存！" (information)
     DateNotAllowed,  // kDateNotAllowed
     PeriodMoved,     // the stored year or period is no longer ctx's: kPeriodMoved (Periods.h)
+    NoNumberLeft,    // a new voucher past kLastVoucherID: kNoNumberLeft (information)
+    NumberHasLines,  // pzmx already holds lines under the number a new voucher would take (their
+                     // header deleted by another program): StrayLinesMessage (warning)
 };
 inline const QString kIncompleteLine = QStringLiteral("科目或金额栏为空，请删除相应空栏或录入相应数据。");
 inline const QString kUnbalanced = QStringLiteral("借贷方金额不平衡，不能保存！");
@@ -116,14 +125,18 @@ SaveResult SaveVoucher(engine::Database db, const Context& ctx, const Voucher& s
 
 struct SavedNew {
     SaveResult result = SaveResult::NothingToStore;
-    qint64 id = 0;  // Stored: the number it was stored under
+    qint64 id = 0;  // Stored: the number it was stored under; NumberHasLines: the number it would take
 };
 // Adds the new voucher `shown` under the number NextID(db) gives inside the save's transaction,
 // whatever number it was started with: another program may have stored a voucher under that one
 // since, and a stored voucher is never replaced by a new one. Its maker is ctx.userName; the
 // attachment count is kept within 0..100. Checked as SaveVoucher checks, for the number it takes.
-// NothingToStore for a voucher without lines or an operator who may not start vouchers.
+// NothingToStore for a voucher without lines or an operator who may not start vouchers;
+// NoNumberLeft when NextID is past kLastVoucherID; NumberHasLines when lines are stored under the
+// number it would take (a new voucher never takes them over).
 SavedNew SaveNewVoucher(engine::Database db, const Context& ctx, const Voucher& shown);
+// "凭证号 5 下已有分录，不能保存新凭证，请检查帐套数据！"
+QString StrayLinesMessage(qint64 id);
 // "凭证号 3 已被占用，本凭证已保存为第 4 号凭证。": a new voucher stored under another number than
 // the one it was started with.
 QString NumberTakenMessage(qint64 started, qint64 stored);

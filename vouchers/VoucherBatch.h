@@ -15,7 +15,8 @@ struct BatchStore {
 // Adds new vouchers, numbered on from NextID(db) in their order, each checked as SaveVoucher
 // checks a new voucher (its date against the voucher before it, stored or in the list).
 // A voucher out of sequence or without lines, or an operator who may not start vouchers, is
-// NothingToStore.
+// NothingToStore; one past kLastVoucherID is NoNumberLeft, one whose number pzmx already holds
+// lines under is NumberHasLines.
 BatchStore StoreNewVouchers(engine::Database db, const Context& ctx, const QList<Voucher>& vouchers);
 
 struct BatchAudit {

@@ -518,13 +518,8 @@ void frmEntry::showEvent(QShowEvent* event) {
     if (loaded_)
         return;
     loaded_ = true;
-    if (!parentWidget() || isWindow()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
+    if (!parentWidget() || isWindow())
+        forms::centerOnScreen(this);
     Load();
 }
 
@@ -622,7 +617,7 @@ void frmEntry::BooksChanged() {
             return;
         }
         const auto [id, date] = Offer();
-        if (date.isValid() && draft_.Reoffer(id, date))
+        if (id <= vouchers::kLastVoucherID && date.isValid() && draft_.Reoffer(id, date))
             render();
     });
 }
@@ -743,6 +738,11 @@ void frmEntry::NewVoucher() {
         return;
     }
     const auto [id, date] = Offer();
+    if (id > vouchers::kLastVoucherID) {
+        forms::msgBox(vouchers::kNoNumberLeft, forms::Icon::Information);
+        grdEntry_->show();
+        return;
+    }
     if (!date.isValid()) {
         // A voucher of a later period stands before it: no date of the open period would be stored.
         forms::msgBox(vouchers::kNoDateLeft, forms::Icon::Information);
@@ -823,6 +823,12 @@ void frmEntry::SaveVoucher() {
         withBooks([](engine::Database db) { modMain::FollowStoredAccountSet(db); });
         draft_.SetOperator(context());
         forms::msgBox(vouchers::kPeriodMoved, forms::Icon::Warning);
+        return;
+    case vouchers::SaveResult::NoNumberLeft:
+        forms::msgBox(vouchers::kNoNumberLeft, forms::Icon::Information);
+        return;
+    case vouchers::SaveResult::NumberHasLines:
+        forms::msgBox(vouchers::StrayLinesMessage(saved.id), forms::Icon::Warning);
         return;
     }
 }

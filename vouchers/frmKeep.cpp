@@ -23,15 +23,15 @@ frmKeep::frmKeep(QWidget* parent)
 void frmKeep::PostVouchers() {
     using vouchers::PostResult;
     PostResult result{};
-    QString overflowed;
+    vouchers::PostFault fault;
     if (!Execute([&](engine::Database db, const vouchers::PeriodContext& ctx) {
-            result = vouchers::Post(db, ctx, &overflowed);
+            result = vouchers::Post(db, ctx, &fault);
         }))
         return;
     if (result == PostResult::PeriodMoved)
         FollowBooks();
     else if (result == PostResult::Posted)
         TellOpenWindows();
-    forms::msgBox(result == PostResult::Overflow ? vouchers::OverflowMessage(overflowed) : vouchers::MessageOf(result),
+    forms::msgBox(vouchers::MessageOf(result, fault),
                   result == PostResult::Posted ? forms::Icon::Information : forms::Icon::None);
 }

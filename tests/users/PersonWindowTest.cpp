@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace testing_support;
 
@@ -261,6 +262,34 @@ TEST_F(PersonWindowTest, AChangeThatCannotBeStoredOnClosingIsReportedBeforeTheWi
     EXPECT_EQ(shown[0].first, "Error in application:Injected failure: disk I/O error");
     EXPECT_TRUE(shown[0].second);
     EXPECT_EQ(field(ids[kContact], "Phone"), QString());
+}
+
+// Books whose person ids are used up (the sequence left at its end by another program): adding a
+// user is refused with its own message, never as a full disk, and said once.
+TEST_F(PersonWindowTest, AddingAUserWhenNoIdIsLeftIsSaidSoAndWritesNothing) {
+    withBooks([](engine::Database db) {
+        return db.execute("update sqlite_sequence set seq = ? where name = 'User'", {std::numeric_limits<qint64>::max()});
+    });
+    frmPerson* w = open();
+    const int before = userCount();
+    w->command("New")->trigger();
+    typeText(w->box(frmPerson::Name), QStringLiteral("north desk"));
+    w->setLevelText(Rights::kVoucherMaker);
+    w->command("Save")->trigger();
+    ASSERT_EQ(recorder.texts(), QStringList{CPersons::kNoIdLeft});
+    EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Information);
+    EXPECT_EQ(userCount(), before);
+    EXPECT_EQ(w->shownId(), 0);
+    EXPECT_FALSE(saveOn());
+    // Moving on and closing say nothing more; a stored user still takes changes.
+    w->ShowPersonByID(ids[kContact]);
+    EXPECT_EQ(w->boxText(frmPerson::Name), kContact);
+    w->setBoxText(frmPerson::Phone, "010-7777");
+    w->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(recorder.messages.size(), 1) << recorder.last().toStdString();
+    EXPECT_EQ(field(ids[kContact], "Phone"), "010-7777");
+    EXPECT_EQ(userCount(), before);
 }
 
 TEST_F(PersonWindowTest, BoxesAndStoredFieldsTakeNoControlCharactersAndKeepTheirLengths) {

@@ -1,12 +1,15 @@
 // The people of the account set and how passwords are stored and checked.
 #include "app/modMain.h"
 #include "app/CDatabase.h"
+#include "platform/engine/FailureInjection.h"
+#include "tests/support/Books.h"
 #include "tests/support/TestSupport.h"
 #include "users/CPersons.h"
 #include "users/Passwords.h"
 #include "users/Rights.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace testing_support;
 
@@ -181,6 +184,82 @@ TEST_F(PersonsTest, CreationWithoutConnectionRaisesNumberedError) {
         EXPECT_EQ(e.number(), 0x800409D1LL);
         EXPECT_EQ(e.source(), "CPersons:initialize");
     }
+}
+
+// Person ids are long integers: a user is refused, and nothing is written, when the next id (past
+// the AUTOINCREMENT sequence and the highest id, as another program may have left them) would pass
+// the largest one. SQLite itself would fail as if the disk were full.
+TEST_F(PersonsTest, PersonIdsNeverPassTheLargestLongInteger) {
+    const qint64 kLargest = 2147483647;
+    using Result = CPersons::SaveResult;
+    const struct {
+        const char* what;
+        qint64 seq;
+        qint64 planted;  // a row stored under this id first, 0 for none
+        Result result;
+    } cases[] = {
+        {"one id left", kLargest - 1, 0, Result::Saved},
+        {"the last id used", kLargest, 0, Result::NoIdLeft},
+        {"the sequence at the end of its own range", std::numeric_limits<qint64>::max(), 0, Result::NoIdLeft},
+        {"a row at the largest id, the sequence behind it", 10, kLargest, Result::NoIdLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute("delete from User where PersonID > 1000");
+        if (c.planted)
+            db().execute("insert into User (PersonID, PersonName) values (?, 'planted')", {c.planted});
+        db().execute("update sqlite_sequence set seq = ? where name = 'User'", {c.seq});
+        const int before = countRows("select * from User");
+        CPersons people(db());
+        people.add();
+        people.Person().setPersonName("newcomer");
+        people.Person().setPersonLevel(Rights::kVoucherMaker);
+        people.setIsDirty(true);
+        EXPECT_EQ(people.Save(), c.result);
+        if (c.result == Result::Saved) {
+            EXPECT_EQ(people.Person().ID(), kLargest);
+            EXPECT_EQ(countRows("select * from User"), before + 1);
+            continue;
+        }
+        EXPECT_EQ(people.Person().ID(), 0);
+        EXPECT_TRUE(people.IsDirty());
+        EXPECT_EQ(countRows("select * from User"), before);
+        // Starting another or moving on keeps the refused person; nothing more is written.
+        EXPECT_EQ(people.add(), Result::NoIdLeft);
+        EXPECT_EQ(people.Find(1), Result::NoIdLeft);
+        EXPECT_EQ(people.Person().PersonName(), "Newcomer");
+        EXPECT_EQ(countRows("select * from User"), before);
+        // Stored people still take their changes.
+        people.setIsDirty(false);
+        ASSERT_EQ(people.Find(1), Result::Saved);
+        people.Person().setCity("tianjin");
+        people.setIsDirty(true);
+        EXPECT_EQ(people.Save(), Result::Saved);
+        EXPECT_EQ(db().openRecordset("select City from User where PersonID = 1").text("City"), "Tianjin");
+    }
+    EXPECT_EQ(CPersons::kNoIdLeft, "用户编号已用完，不能再增加用户！");
+}
+
+// A new person is added whole or not at all, and the refused commit leaves the record new.
+TEST_F(PersonsTest, AFailedAddWritesNothingAndCanBeRepeated) {
+    const std::vector<std::string> before = tablesOf(db(), {"User", "sqlite_sequence"});
+    CPersons people(db());
+    people.add();
+    people.Person().setPersonName("newcomer");
+    people.setIsDirty(true);
+    {
+        engine::FailurePlan plan;
+        plan.failCommit();
+        EXPECT_THROW(people.Save(), NumberedError);
+        EXPECT_TRUE(plan.fired());
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(tablesOf(db(), {"User", "sqlite_sequence"}), before);
+    EXPECT_EQ(people.Person().ID(), 0);
+    EXPECT_TRUE(people.IsDirty());
+    EXPECT_EQ(people.Save(), CPersons::SaveResult::Saved);
+    EXPECT_NE(people.Person().ID(), 0);
+    EXPECT_EQ(countRows("select * from User where PersonName = 'Newcomer'"), 1);
 }
 
 TEST(Passwords, VerifyAgainstBothStoredForms) {

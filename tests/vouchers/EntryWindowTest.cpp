@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace testing_support;
 using forms::FlexGrid;
@@ -1188,4 +1189,60 @@ TEST_F(EntryWindowTest, ANewVoucherWhoseNumberWasTakenIsStoredUnderTheNextOne) {
     EXPECT_EQ(stored(3), theirs);
     window->MovePrevCommand();
     EXPECT_EQ(window->ID(), 3);
+}
+
+// --- books another program left behind ----------------------------------------------------------------
+
+// Voucher numbers end at the largest long integer: a new voucher past it is refused as other new
+// vouchers are, never stored under a number that wrapped, whether the last number was used here or
+// stored beyond the range by another program.
+TEST_F(EntryWindowTest, NoNewVoucherPastTheLargestNumber) {
+    for (const qint64 last : {vouchers::kLastVoucherID, std::numeric_limits<qint64>::max()}) {
+        sql("delete from pzmx");
+        sql("delete from jzpz");
+        storeBalanced(last);
+        recorder.messages.clear();
+        open();
+        EXPECT_EQ(recorder.texts(), QStringList{vouchers::kNoNumberLeft}) << last;
+        EXPECT_EQ(recorder.messages.value(0).icon, forms::Icon::Information) << last;
+        EXPECT_FALSE(window->AllowEdit()) << last;
+        window->NewVoucherCommand();
+        EXPECT_EQ(recorder.texts(), (QStringList{vouchers::kNoNumberLeft, vouchers::kNoNumberLeft})) << last;
+        EXPECT_EQ(voucherCount(), 1) << last;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window.data();
+    }
+    // The last number taken by another program while the voucher was typed here.
+    sql("delete from pzmx");
+    sql("delete from jzpz");
+    storeBalanced(vouchers::kLastVoucherID - 1);
+    recorder.messages.clear();
+    open();
+    ASSERT_EQ(window->ID(), vouchers::kLastVoucherID);
+    typeBalanced();
+    storeBalanced(vouchers::kLastVoucherID);
+    window->SaveVoucherCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::kNoNumberLeft});
+    EXPECT_FALSE(window->Successed());
+    EXPECT_EQ(voucherCount(), 2);
+    EXPECT_EQ(cell(1, frmEntry::ColAccount), "现金");
+}
+
+// A header deleted with its lines left: the new voucher that would take the number is refused and
+// writes nothing, the stray lines stay as they were.
+TEST_F(EntryWindowTest, ANewVoucherIsNotStoredOverLinesLeftUnderItsNumber) {
+    storeBalanced(1);
+    store(2, {{"101", "现金", Money::fromUnits(7)}, {"10201", "工商银行", {}, Money::fromUnits(7)}});
+    sql("delete from jzpz where pz_id = 2");
+    const QStringList stray = stored(2);
+    open();
+    ASSERT_EQ(window->ID(), 2);
+    typeBalanced();
+    window->SaveVoucherCommand();
+    EXPECT_EQ(recorder.texts(), QStringList{vouchers::StrayLinesMessage(2)});
+    EXPECT_EQ(recorder.messages.value(0).icon, forms::Icon::Warning);
+    EXPECT_FALSE(window->Successed());
+    EXPECT_EQ(stored(2), stray);
+    EXPECT_EQ(voucherCount(), 1);
+    EXPECT_EQ(cell(1, frmEntry::ColAccount), "现金");
 }

@@ -340,6 +340,30 @@ TEST_F(PeriodWindowsTest, PostingRefusesAGapPostsTheAuditedVouchersAndThenHasNot
     EXPECT_EQ(panel(), "2024年3期");
 }
 
+// Lines another program wrote that posting cannot place stop the run with the voucher named.
+TEST_F(PeriodWindowsTest, PostingNamesTheVoucherWhoseLinesItCannotPostAndWritesNothing) {
+    voucher(1, 3, kAuditor);
+    voucher(2, 3, kAuditor);
+    voucher(3, 3, kAuditor);
+    open<frmKeep>();
+    sql("insert into pzmx (pz_id, km_id, km_name, pz_zy, jf_je, df_je) values (3, '999', '已删科目', ' ', ?, 0)",
+        {Money::fromUnits(7)});
+    sql("insert into pzmx (pz_id, km_id, km_name, pz_zy, jf_je, df_je) values (3, '101', '现金', ' ', 0, ?)",
+        {Money::fromUnits(7)});
+    const auto before = everything();
+    EXPECT_EQ(run(), one("凭证 3 的分录科目 999 不在科目表中，不能过帐！", Icon::None));
+    EXPECT_EQ(everything(), before);
+
+    sql("delete from pzmx where pz_id = 3 and jf_je = 0 and df_je = ?", {Money::fromUnits(7)});
+    sql("update pzmx set km_id = '101' where km_id = '999'");
+    const auto unbalanced = everything();
+    EXPECT_EQ(run(), one("凭证 3 借贷不平衡，不能过帐！", Icon::None));
+    EXPECT_EQ(everything(), unbalanced);
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(poster(id), "") << id;
+    EXPECT_TRUE(window->isVisible());
+}
+
 // --- closing --------------------------------------------------------------------------------------
 
 TEST_F(PeriodWindowsTest, ClosingMovesThePeriodInTheBooksTheStateTheBoxAndTheMainWindow) {

@@ -158,7 +158,7 @@ TEST(Posting, AddsToTheLinesAccountAndItsAncestorsOnly) {
     chart(books);
     books.figures("10102", 1, {{}, {}, {}, {}, 7_yuan, 3_yuan});  // untouched: stays two-sided
     books.voucher(1, "2024-01-05", {{"1010101", 30_yuan}, {"102", {}, 35_yuan}}, Books::State::Audited);
-    rawLine(books.db(), 1, QStringLiteral("1010199"), 5_yuan, {});  // its account was deleted
+    rawLine(books.db(), 1, QStringLiteral("10101"), 5_yuan, {});  // onto the summary account itself
     ASSERT_EQ(Post(books.db(), as(1)), PostResult::Posted);
     EXPECT_EQ(fig(books.db(), "1010101", 1), (PeriodFigures{30_yuan, {}, 30_yuan, {}, 30_yuan, {}}));
     EXPECT_EQ(fig(books.db(), "10101", 1), (PeriodFigures{35_yuan, {}, 35_yuan, {}, 35_yuan, {}}));
@@ -273,11 +273,11 @@ struct YearLine {
 };
 
 // A seeded year of balanced vouchers, numbered in one block per period; some lines are red ink,
-// some on an account that is not in the chart, some vouchers have one account on both sides.
+// some vouchers have one account on both sides.
 std::vector<YearLine> randomYear(engine::Database db, unsigned seed) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const QStringList codes{"1010101", "1010102", "10102", "102", "20101", "202", "50101", "1010199"};
+    const QStringList codes{"1010101", "1010102", "10102", "102", "20101", "202", "50101"};
     auto amount = [&] { return Money::fromRaw((qint64(pick(2'000'000)) + 1) * (pick(10) == 0 ? -100 : 100)); };
     std::vector<YearLine> lines;
     engine::Transaction t(db);
@@ -759,10 +759,67 @@ TEST(Posting, FiguresBeyondTheMoneyRangeNameTheAccountAndWriteNothing) {
         chart(books);
         c.prepare(books);
         const Rows before = dump(books.db());
-        QString overflowed;
-        EXPECT_EQ(Post(books.db(), as(1), &overflowed), PostResult::Overflow) << c.what;
-        EXPECT_EQ(overflowed, QString::fromLatin1(c.account)) << c.what;
+        PostFault fault;
+        EXPECT_EQ(Post(books.db(), as(1), &fault), PostResult::Overflow) << c.what;
+        EXPECT_EQ(fault.account, QString::fromLatin1(c.account)) << c.what;
         EXPECT_EQ(dump(books.db()), before) << c.what;
     }
     EXPECT_EQ(OverflowMessage(QStringLiteral("102")), QStringLiteral("科目 102 的发生额或余额将超出金额范围，不能过帐！"));
+}
+
+// Lines written by another program: a line on a code the chart does not hold would post to
+// nothing (or only to some ancestors), and a voucher whose sides differ would unbalance the trial
+// balance. Either stops the run, names the voucher, and writes nothing.
+TEST(Posting, ALineOffTheChartOrAnUnbalancedVoucherStopsTheRunAndWritesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(engine::Database)> plant;
+        PostResult result;
+        qint64 voucher;
+        const char* account;
+    } cases[] = {
+        {"a line on a code with no account at all",
+         [](engine::Database db) {
+             rawLine(db, 3, QStringLiteral("999"), 7_yuan, {});
+             rawLine(db, 3, QStringLiteral("102"), {}, 7_yuan);
+         },
+         PostResult::UnknownAccount, 3, "999"},
+        {"a line on a deleted sub-account of an account in the chart",
+         [](engine::Database db) {
+             rawLine(db, 2, QStringLiteral("1010199"), 5_yuan, {});
+             rawLine(db, 2, QStringLiteral("102"), {}, 5_yuan);
+         },
+         PostResult::UnknownAccount, 2, "1010199"},
+        {"a line without a code", [](engine::Database db) { rawLine(db, 2, QStringLiteral(" "), {}, {}); },
+         PostResult::UnknownAccount, 2, ""},
+        {"debits above credits", [](engine::Database db) { rawLine(db, 3, QStringLiteral("102"), 7_yuan, {}); },
+         PostResult::Unbalanced, 3, ""},
+        {"one ten-thousandth apart",
+         [](engine::Database db) { rawLine(db, 1, QStringLiteral("201"), {}, 0.0001_yuan); }, PostResult::Unbalanced,
+         1, ""},
+        {"the lower voucher first", [](engine::Database db) {
+             rawLine(db, 3, QStringLiteral("999"), {}, {});
+             rawLine(db, 2, QStringLiteral("102"), {}, 1_yuan);
+         },
+         PostResult::Unbalanced, 2, ""},
+    };
+    for (const auto& c : cases) {
+        Books books;
+        threeVouchers(books);
+        c.plant(books.db());
+        const Rows before = dump(books.db());
+        PostFault fault;
+        EXPECT_EQ(Post(books.db(), as(1), &fault), c.result) << c.what;
+        EXPECT_EQ(fault.voucher, c.voucher) << c.what;
+        EXPECT_EQ(fault.account, QString::fromLatin1(c.account)) << c.what;
+        EXPECT_EQ(dump(books.db()), before) << c.what;
+        EXPECT_EQ(poster(books.db(), 1), QStringLiteral(" ")) << c.what;
+        EXPECT_FALSE(books.db().inTransaction()) << c.what;
+    }
+    EXPECT_EQ(MessageOf(PostResult::UnknownAccount, {3, QStringLiteral("999")}),
+              QStringLiteral("凭证 3 的分录科目 999 不在科目表中，不能过帐！"));
+    EXPECT_EQ(MessageOf(PostResult::UnknownAccount, {3, QString()}), QStringLiteral("凭证 3 有分录没有科目，不能过帐！"));
+    EXPECT_EQ(MessageOf(PostResult::Unbalanced, {3, QString()}), QStringLiteral("凭证 3 借贷不平衡，不能过帐！"));
+    EXPECT_EQ(MessageOf(PostResult::Overflow, {0, QStringLiteral("102")}), OverflowMessage(QStringLiteral("102")));
+    EXPECT_EQ(MessageOf(PostResult::Posted, {}), QStringLiteral("过帐完成！"));
 }

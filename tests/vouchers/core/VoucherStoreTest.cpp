@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace testing_support;
 using namespace vouchers;
@@ -646,4 +647,102 @@ TEST_F(VoucherStore, ANewVoucherIsCheckedUnderTheNumberItTakes) {
 
 TEST(VoucherStoreMessages, ANumberTakenMeanwhileIsNamedWithTheOneStored) {
     EXPECT_EQ(NumberTakenMessage(3, 4), "凭证号 3 已被占用，本凭证已保存为第 4 号凭证。");
+}
+
+// --- books another program left behind ----------------------------------------------------------
+
+// A header deleted with its lines left in pzmx: the voucher that takes the number next must not
+// take those lines over, and a voucher rewritten beside them neither adopts nor drops them.
+TEST_F(VoucherStore, ANewVoucherNeverTakesOverLinesLeftUnderItsNumber) {
+    const Voucher three = shown(3, "2024-01-08", {debit("102", 2_yuan), credit("202", 2_yuan)});
+    const Voucher four = shown(4, "2024-01-09", {debit("101", 3_yuan), credit("201", 3_yuan)});
+    const struct {
+        const char* what;
+        qint64 strayUnder;
+        qsizetype refused;  // in the batch {three, four}
+    } cases[] = {
+        {"lines under the number a new voucher takes", 3, 0},
+        {"lines under the second number of a batch", 4, 1},
+    };
+    for (const auto& c : cases) {
+        Books books{2024, 1};
+        chart(books);
+        books.voucher(1, "2024-01-05", {{"101", 10_yuan}, {"201", {}, 10_yuan}})
+            .voucher(2, "2024-01-06", {{"101", 10_yuan}, {"201", {}, 10_yuan}})
+            .voucher(int(c.strayUnder), "2024-01-07", {{"102", 7_yuan}, {"202", {}, 7_yuan}});
+        books.db().execute("delete from jzpz where pz_id = ?", {c.strayUnder});
+        const Rows before = dump(books.db());
+        if (c.strayUnder == 3) {
+            const SavedNew saved = SaveNewVoucher(books.db(), kMaker, three);
+            EXPECT_EQ(saved.result, SaveResult::NumberHasLines) << c.what;
+            EXPECT_EQ(saved.id, 3) << c.what;
+            EXPECT_EQ(dump(books.db()), before) << c.what;
+        }
+        const BatchStore batch = StoreNewVouchers(books.db(), kMaker, {three, four});
+        EXPECT_EQ(batch.result, SaveResult::NumberHasLines) << c.what;
+        EXPECT_EQ(batch.refused, c.refused) << c.what;
+        EXPECT_EQ(dump(books.db()), before) << c.what;
+
+        // Rewriting voucher 2 replaces its own lines only.
+        ASSERT_EQ(SaveVoucher(books.db(), kMaker, shown(2, "2024-01-06", {debit("102", 5_yuan), credit("201", 5_yuan)})),
+                  SaveResult::Stored)
+            << c.what;
+        EXPECT_EQ(rowsOf(books.db(), "select pz_id, km_id, jf_je, df_je from pzmx where pz_id >= 2 order by pz_id"),
+                  (Rows{"2|102|5|0", "2|201|0|5", std::to_string(c.strayUnder) + "|102|7|0",
+                        std::to_string(c.strayUnder) + "|202|0|7"}))
+            << c.what;
+    }
+    EXPECT_EQ(StrayLinesMessage(5), "凭证号 5 下已有分录，不能保存新凭证，请检查帐套数据！");
+}
+
+// Voucher numbers are long integers in the books' format: the next number never wraps, and past
+// the largest one a new voucher is refused with nothing written.
+TEST(VoucherNumbers, NeverPassTheLargestLongInteger) {
+    const qint64 kLargest = 2147483647;
+    const struct {
+        const char* what;
+        qint64 last;            // the highest number stored
+        qsizetype batchStored;  // of a batch of two: how many a batch may take (2: all)
+    } cases[] = {
+        {"two below the largest", kLargest - 2, 2},
+        {"one below the largest", kLargest - 1, 1},
+        {"the largest", kLargest, 0},
+        {"beyond it, written by another program", std::numeric_limits<qint64>::max(), 0},
+    };
+    for (const auto& c : cases) {
+        Books books{2024, 1};
+        chart(books);
+        books.db().execute("insert into jzpz (pz_id, pz_date, pz_zd, pz_sh, pz_jz, pz_fjzs) "
+                           "values (?, '2024-01-05', '许慧敏', ' ', ' ', 0)",
+                           {c.last});
+        const qint64 next = NextID(books.db());
+        EXPECT_GT(next, 0) << c.what;
+        EXPECT_LE(next, kLargest + 1) << c.what;
+        const Rows before = dump(books.db());
+        const Voucher a = shown(next, "2024-01-06", {debit("101", 1_yuan), credit("201", 1_yuan)});
+        const Voucher b = shown(next + 1, "2024-01-07", {debit("102", 2_yuan), credit("202", 2_yuan)});
+        const BatchStore batch = StoreNewVouchers(books.db(), kMaker, {a, b});
+        if (c.batchStored == 2) {
+            EXPECT_EQ(batch.result, SaveResult::Stored) << c.what;
+        } else {
+            EXPECT_EQ(batch.result, SaveResult::NoNumberLeft) << c.what;
+            EXPECT_EQ(batch.refused, c.batchStored) << c.what;
+            EXPECT_EQ(dump(books.db()), before) << c.what;
+        }
+        if (c.batchStored == 2)
+            continue;
+        const SavedNew saved = SaveNewVoucher(books.db(), kMaker, a);
+        if (c.batchStored == 1) {
+            EXPECT_EQ(saved.result, SaveResult::Stored) << c.what;
+            EXPECT_EQ(saved.id, kLargest) << c.what;
+        }
+        // Now, or after that last one, no number is left.
+        const Rows full = dump(books.db());
+        EXPECT_EQ(SaveNewVoucher(books.db(), kMaker, a).result, SaveResult::NoNumberLeft) << c.what;
+        EXPECT_EQ(dump(books.db()), full) << c.what;
+        EXPECT_EQ(rowsOf(books.db(), "select count(*) from jzpz where pz_id < 1 or pz_id > 2147483647"),
+                  (Rows{c.last > kLargest ? "1" : "0"}))
+            << c.what;
+    }
+    EXPECT_EQ(kNoNumberLeft, "凭证编号已达到最大值 2147483647，不能再增加凭证！");
 }
