@@ -9,6 +9,10 @@ class CPersons;
 
 // True when `typed` (taken exactly as typed) is the password of `stored`.
 bool VerifyPassWord(const QString& typed, const QString& stored);
+// Why `stored` cannot be checked at all (a hash of a cost this program never writes,
+// engine::secretHashFault), as the login tells it; empty when it can. VerifyPassWord answers false
+// for such a value at once.
+QString StoredPassWordFault(const QString& stored);
 // The stored value for a new password: empty for the empty password, else a fresh salted hash.
 QString HashPassWord(const QString& password);
 

@@ -222,7 +222,13 @@ void frmLogin::cboPerson_Click(int index) {
 void frmLogin::Validate() {
     const QString stored = users_ ? users_->Person().PassWord() : QString();
     isValid_ = VerifyPassWord(txtPassWord_->text(), stored);
-    if (!isValid_)
+    if (isValid_)
+        return;
+    // A hash of a cost this program never writes was never checked: saying the password is wrong
+    // would send the user retyping it for ever.
+    if (const QString fault = StoredPassWordFault(stored); !fault.isEmpty())
+        forms::msgBox(fault);
+    else
         forms::msgBox(QStringLiteral(" 对不起，密码错误，请重输！"));
 }
 

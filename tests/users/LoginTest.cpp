@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QtTest/QTest>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -147,6 +148,26 @@ TEST_F(LoginTest, WrongPasswordsAreRefusedAnyNumberOfTimes) {
     EXPECT_EQ(messages.texts(), QStringList(10, kWrongPassword));
     EXPECT_TRUE(modMain::gLoggedIn);
     EXPECT_EQ(modMain::gUserName, "许慧敏");
+}
+
+// A hash planted with a cost the program never writes is never run: the login answers at once,
+// naming why, and lets nobody in with it.
+TEST_F(LoginTest, APlantedPasswordHashOfAHugeCostAnswersAtOnceNamingIt) {
+    exec("update User set PassWord = ? where PersonName = '何文涛'",
+         {QStringLiteral("$argon2id$v=19$m=8,t=4294967295,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                         "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g")});
+    QElapsedTimer timer;
+    run([&timer](frmLogin* d) {
+        pick(d, "何文涛");
+        d->txtPassWord()->setText("anything");
+        timer.start();
+        d->cmdLogin_Click(0);
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_FALSE(d->IsValid());
+    });
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("该用户保存的口令不能核对：口令散列的迭代次数为 4294967295，超出本程序允许的 1 至 4。"
+                                                           "该用户不能登录，请用备份恢复帐套。")});
+    EXPECT_FALSE(modMain::gLoggedIn);
 }
 
 TEST_F(LoginTest, SuccessSetsTheOperatorStateWithTheStoredValueNeverTheTypedText) {

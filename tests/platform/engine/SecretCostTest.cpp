@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 using namespace engine;
-using engine_test::errorOf;
 
 namespace {
 
@@ -65,8 +64,7 @@ TEST(SecretCost, HashesOfThisProgramAndUpToTheBoundAreVerified) {
     EXPECT_EQ(secretHashFault(withParams(QStringLiteral("m=131072,t=4,p=1"))), QString());
 }
 
-// A ledger whose password hash was replaced by one of a huge cost opens as one with another
-// password, at once.
+// A ledger whose password hash was replaced by one of a huge cost is refused at once, naming why.
 TEST(SecretCost, ALedgerWithAPlantedHashIsRefusedAtOnce) {
     QTemporaryDir dir;
     const QString ledger = dir.filePath(QStringLiteral("samples.mdb"));
@@ -81,10 +79,13 @@ TEST(SecretCost, ALedgerWithAPlantedHashIsRefusedAtOnce) {
 
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(errorOf([&] {
-                  DBEngine::defaultWorkspace().openDatabase(ledger, true, false, QStringLiteral(";PWD=") + kSecret).close();
-              }),
-              engine_error::BadPassword);
+    try {
+        DBEngine::defaultWorkspace().openDatabase(ledger, true, false, QStringLiteral(";PWD=") + kSecret).close();
+        ADD_FAILURE() << "opened";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), engine_error::BadPassword);
+        EXPECT_EQ(e.description(), QStringLiteral("数据库密码不能核对：口令散列的迭代次数为 4294967295，超出本程序允许的 1 至 4。"));
+    }
     EXPECT_LT(timer.elapsed(), kOneSecond);
 }
 
