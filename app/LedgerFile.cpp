@@ -120,13 +120,8 @@ std::vector<engine::ValueRule> ValueRules() {
                  return QStringLiteral("凭证 %1 已记帐，却属于当前期间 %2 之后的第 %3 期").arg(id).arg(number(row, 6)).arg(month);
              return QStringLiteral("凭证 %1 属于已结帐的第 %2 期，却没有记帐").arg(id).arg(month);
          }},
-        {QStringLiteral("SELECT pz_id, trim(pz_sh), trim(pz_jz) FROM jzpz WHERE (trim(pz_jz) <> '' AND trim(pz_sh) = '') "
-                        "OR (trim(pz_sh) <> '' AND trim(pz_sh) = trim(pz_zd))"),
-         [](const QVariantList& row) {
-             if (text(row, 1).isEmpty())
-                 return QStringLiteral("凭证 %1 已记帐，却没有审核").arg(number(row, 0));
-             return QStringLiteral("凭证 %1 的审核人 %2 就是制单人").arg(number(row, 0)).arg(text(row, 1));
-         }},
+        {QStringLiteral("SELECT pz_id FROM jzpz WHERE trim(pz_jz) <> '' AND trim(pz_sh) = ''"),
+         [](const QVariantList& row) { return QStringLiteral("凭证 %1 已记帐，却没有审核").arg(number(row, 0)); }},
         {QStringLiteral("SELECT pz_id, pz_fjzs FROM jzpz WHERE pz_fjzs NOT BETWEEN 0 AND 100 OR pz_fjzs <> round(pz_fjzs)"),
          [](const QVariantList& row) {
              return QStringLiteral("凭证 %1 的附件张数 %2 不是 0 至 100 的整数").arg(number(row, 0)).arg(text(row, 1));

@@ -33,9 +33,9 @@ inline constexpr qint64 kLongMax = 2147483647;
 // rule, every parent in the chart and km_mx telling exactly the accounts without sub-accounts;
 // voucher numbers from 1 without a gap, dates in the stored form (yyyy-MM-dd), and for an enabled
 // set in its year, not before the first period, posted up to the open period and no further, none
-// left unposted before it; posted only when audited, never audited by the maker, 0 to 100 whole
-// attachments; lines only under stored vouchers, every voucher with lines, on accounts of the
-// chart, each with exactly one side, and every voucher balanced within the money range.
+// left unposted before it; posted only when audited, 0 to 100 whole attachments; lines only under
+// stored vouchers, every voucher with lines, on accounts of the chart, each with exactly one side,
+// and every voucher balanced within the money range.
 std::vector<engine::ValueRule> ValueRules();
 
 // The shape of every ledger file: the schema of data/schema.sql, one Status row passing

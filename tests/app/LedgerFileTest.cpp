@@ -140,7 +140,8 @@ TEST(LedgerFile, ValuesTheProgramNeverWritesAreRefusedNamingTheFirst) {
          "update jzpz set pz_date = '2024-04-01', pz_sh = '邓立新', pz_jz = '何文涛' where pz_id = 2",
          "凭证 2 已记帐，却属于当前期间 3 之后的第 4 期"},
         {"posted, not audited", "update jzpz set pz_sh = ' ' where pz_id = 1", "凭证 1 已记帐，却没有审核"},
-        {"audited by its maker", "update jzpz set pz_sh = '许慧敏' where pz_id = 2", "凭证 2 的审核人 许慧敏 就是制单人"},
+        // A renamed user may leave the same name in both; nothing is wrong with the figures.
+        {"auditor and maker of one name", "update jzpz set pz_sh = '许慧敏' where pz_id = 2", ""},
         {"attachments beyond 100", "update jzpz set pz_fjzs = 101 where pz_id = 2", "凭证 2 的附件张数 101 不是 0 至 100 的整数"},
         {"the largest number of all",
          "insert into jzpz values (9223372036854775807, '2024-03-02', '许慧敏', ' ', ' ', 0);"
