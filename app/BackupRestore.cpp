@@ -13,8 +13,8 @@
 namespace BackupRestore {
 
 namespace {
-// As the engine makes new books: the owner's alone, for reading and writing.
-constexpr QFileDevice::Permissions kBooksPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// The owner's reading and writing: all that new books get, as the engine makes them, and what
+// restored books always keep.
 constexpr QFileDevice::Permissions kOwnersAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }  // namespace
 
@@ -139,7 +139,7 @@ Result Restore(const QString& source, const QString& books, const AskReplace& as
     // No other path can lead to books not there yet.
     if (!QFileInfo::exists(target)) {
         forms::Replacing replacing;
-        replacing.permissions = kBooksPermissions;
+        replacing.permissions = kOwnersAccess;
         return resultOf(forms::copyFileAtomically(source, target, progress, check, replacing));
     }
     // The copy is checked where nobody else can change it, then written into the books file
