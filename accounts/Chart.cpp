@@ -68,17 +68,7 @@ Verdict validityVerdict(Validity v) {
     return Verdict::Done;
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
 }  // namespace
-
-bool IsValidCodeFormat(const QString& code) {
-    if (!IsValidCodeLength(int(code.size())))
-        return false;
-    if (!std::all_of(code.begin(), code.end(), isDigit))
-        return false;
-    return AccountClass(code) != 0;
-}
 
 int AccountClass(const QString& code) {
     if (code.isEmpty())

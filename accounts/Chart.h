@@ -25,9 +25,9 @@ namespace Chart {
 
 // --- Codes and names ----------------------------------------------------------------------------
 
-// A code that may be stored anew: 3, 5, 7, 9, 11 or 13 characters, all ASCII digits, the first
-// 1 to 5. Blanks count as characters and fail it.
-bool IsValidCodeFormat(const QString& code);
+// A code that may be stored anew (IsValidAccountCode, app/modFunction.h), the rule the check of a
+// books file shares. Blanks count as characters and fail it.
+inline bool IsValidCodeFormat(const QString& code) { return IsValidAccountCode(code); }
 // The name rule (IsValidAccountName, app/modFunction.h), which the check of a books file shares.
 inline bool IsValidName(const QString& name) { return IsValidAccountName(name); }
 // The class of a code, 1 to 5 by its first character; 0 for a code of no class.

@@ -9,8 +9,8 @@
 
 namespace Wizard {
 
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2100;
+using ::kFirstYear;
+using ::kLastYear;
 constexpr int kFirstMonth = 1;
 constexpr int kLastMonth = 12;
 constexpr int kCompanyLength = 40;

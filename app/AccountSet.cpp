@@ -6,9 +6,11 @@
 
 namespace {
 
+bool isAsciiBlank(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
 // Digits only once trimmed, at most `width` of them: the form our own writers store.
 std::optional<int> digits(const QString& text, int width) {
-    const QString t = text.trimmed();
+    const QString t = TrimmedAsciiBlanks(text);
     if (t.isEmpty() || t.size() > width)
         return std::nullopt;
     for (QChar c : t)
@@ -18,6 +20,15 @@ std::optional<int> digits(const QString& text, int width) {
 }
 
 }  // namespace
+
+QString TrimmedAsciiBlanks(const QString& text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && isAsciiBlank(text[from]))
+        ++from;
+    while (to > from && isAsciiBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
 
 AccountSetRead AccountSetOf(const QString& year, const QString& period, const QString& firstPeriod, bool enabled,
                             const QString& company, int statusRows) {
@@ -31,7 +42,7 @@ AccountSetRead AccountSetOf(const QString& year, const QString& period, const QS
     const std::optional<int> first = digits(firstPeriod, 2);
     read.set.enabled = enabled;
     read.set.company = company;
-    read.set.year = y && *y >= 1000 ? *y : 0;
+    read.set.year = y && *y >= kFirstYear && *y <= kLastYear ? *y : 0;
     read.set.period = m && IsOpenPeriod(*m) ? *m : 0;
     read.set.firstPeriod = first && IsOpenPeriod(*first) ? *first : 0;
     if (statusRows > 1)
@@ -66,7 +77,7 @@ QString MessageOf(AccountSetFault fault) {
     case AccountSetFault::None: return {};
     case AccountSetFault::NoStatusRow: return QStringLiteral("帐套状态表(Status)中没有记录。");
     case AccountSetFault::SeveralStatusRows: return QStringLiteral("帐套状态表(Status)中有多条记录。");
-    case AccountSetFault::BadYear: return QStringLiteral("帐套的会计年度不是四位数的年份。");
+    case AccountSetFault::BadYear: return QStringLiteral("帐套的会计年度不在%1至%2之间。").arg(kFirstYear).arg(kLastYear);
     case AccountSetFault::BadPeriod: return QStringLiteral("帐套的当前会计期间不在1至12之间。");
     case AccountSetFault::BadFirstPeriod: return QStringLiteral("帐套的启用会计期间不在1至12之间。");
     case AccountSetFault::PeriodBeforeFirst: return QStringLiteral("帐套的当前会计期间早于启用会计期间。");

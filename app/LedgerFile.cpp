@@ -5,6 +5,8 @@
 #include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 
+#include <optional>
+
 
 namespace LedgerFile {
 
@@ -22,134 +24,205 @@ QString shown(const QVariant& stored) {
     return stored.isValid() ? QStringLiteral("“%1”").arg(stored.toString()) : QStringLiteral("空值");
 }
 
-QString text(const QVariantList& row, int i) { return row.value(i).toString(); }
-qint64 number(const QVariantList& row, int i) { return row.value(i).toLongLong(); }
-QString amount(const QVariantList& row, int i) { return FormatAmount(Money::fromRaw(number(row, i))); }
+// The status record reads only ASCII blanks around a number; another blank (U+3000, U+00A0, ...) is
+// named as such rather than as a number out of range.
+std::optional<QString> foreignBlank(const QVariant& stored, const QString& field) {
+    for (const QChar c : textOf(stored))
+        if (c.isSpace() && c.unicode() > 0x7f)
+            return QStringLiteral("帐套已启用，但%1 为 %2，其中有程序不写的空白字符 U+%3")
+                .arg(field, shown(stored))
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+    return std::nullopt;
+}
 
-// A voucher's period: the month of its stored date (checked before the rules that use it).
-const QString kMonthOfDate = QStringLiteral("CAST(substr(j.pz_date, 6, 2) AS INTEGER)");
+QString text(const QVariantMap& row, const char* column) { return row.value(QLatin1String(column)).toString(); }
+qint64 number(const QVariantMap& row, const char* column) { return row.value(QLatin1String(column)).toLongLong(); }
+QString amount(const QVariantMap& row, const char* column) {
+    return FormatAmount(Money::fromRaw(number(row, column)));
+}
+
+// What the program stores for a voucher's maker, auditor or poster: a name as the user records keep
+// it (trimmed, so no blank of any kind around it), or a single blank for none. SQL's trim() and
+// QString::trimmed() then read it alike; the maker, written since the first version, may be Null.
+bool isStoredName(const QVariant& stored, bool mayBeNull) {
+    if (!stored.isValid())
+        return mayBeNull;
+    const QString name = stored.toString();
+    return name == u" " || (!name.isEmpty() && name == name.trimmed());
+}
+
+// A name whose first or last character may be a blank of some kind (a superset, so that the
+// program's own rule decides): the ASCII ones and controls, and U+007F up to the ideographic blank.
+QString mayHaveBlanks(const char* column) {
+    return QStringLiteral("(%1 IS NOT ' ' AND (%1 IS NULL OR %1 = '' OR unicode(%1) < 33 OR unicode(%1) BETWEEN 127 AND 12288 "
+                          "OR unicode(substr(%1, -1)) < 33 OR unicode(substr(%1, -1)) BETWEEN 127 AND 12288))")
+        .arg(QLatin1String(column));
+}
+
+// The status fields as the typed record reads them (AccountSetOf: digits with ASCII blanks around),
+// for an enabled set, whose record row has passed StatusFault by the time the rules run.
+const QString kBooks = QStringLiteral(
+    "books AS (SELECT CAST(trim(Year, %1) AS INTEGER) AS year, CAST(trim(Month, %1) AS INTEGER) AS open_period, "
+    "CAST(trim(StartMonth, %1) AS INTEGER) AS first_period FROM Status WHERE IniInfo = 1)")
+                           .arg(QStringLiteral("' ' || char(9, 10, 11, 12, 13)"));
+// A voucher's year and period: those of its stored date (checked before the rules that use them).
+const QString kVoucherPeriods = QStringLiteral(
+    "v AS (SELECT pz_id AS id, pz_date AS date, trim(pz_jz) <> '' AS posted, "
+    "CAST(substr(pz_date, 1, 4) AS INTEGER) AS year, CAST(substr(pz_date, 6, 2) AS INTEGER) AS period FROM jzpz)");
 
 }  // namespace
 
 std::vector<engine::ValueRule> ValueRules() {
     const QString longRange = QStringLiteral("1 至 %1").arg(kLongMax);
     return {
-        // --- users ---
-        {QStringLiteral("SELECT PersonID FROM User WHERE PersonID NOT BETWEEN 1 AND %1").arg(kLongMax),
-         [longRange](const QVariantList& row) {
-             return QStringLiteral("用户编号 %1 超出长整数的范围（%2）").arg(number(row, 0)).arg(longRange);
+        // --- users: somebody can log in, numbers and counter in range, hashes the program verifies ---
+        {QStringLiteral("SELECT 1 AS none WHERE NOT EXISTS (SELECT 1 FROM User)"),
+         [](const QVariantMap&) { return QStringLiteral("数据表 User 没有用户，没有人能登录"); }},
+        {QStringLiteral("SELECT PersonID AS id FROM User WHERE PersonID NOT BETWEEN 1 AND %1").arg(kLongMax),
+         [longRange](const QVariantMap& row) {
+             return QStringLiteral("用户编号 %1 超出长整数的范围（%2）").arg(number(row, "id")).arg(longRange);
          }},
-        {QStringLiteral("SELECT name, seq, (SELECT count(*) FROM sqlite_sequence t WHERE t.name = s.name) "
+        {QStringLiteral("SELECT name, seq, (SELECT count(*) FROM sqlite_sequence t WHERE t.name = s.name) AS copies "
                         "FROM sqlite_sequence s"),
-         [](const QVariantList& row) {
-             if (text(row, 0) != u"User")
-                 return QStringLiteral("数据表 sqlite_sequence 有程序不写的记录“%1”").arg(text(row, 0));
-             if (number(row, 2) > 1)
+         [](const QVariantMap& row) {
+             if (text(row, "name") != u"User")
+                 return QStringLiteral("数据表 sqlite_sequence 有程序不写的记录“%1”").arg(text(row, "name"));
+             if (number(row, "copies") > 1)
                  return QStringLiteral("数据表 sqlite_sequence 有多条 User 的记录");
-             if (row.value(1).typeId() != QMetaType::LongLong || number(row, 1) < 0 || number(row, 1) > kLongMax)
-                 return QStringLiteral("用户编号的计数 %1 超出长整数的范围（0 至 %2）").arg(text(row, 1)).arg(kLongMax);
+             const QVariant seq = row.value(QStringLiteral("seq"));
+             if (seq.typeId() != QMetaType::LongLong || seq.toLongLong() < 0 || seq.toLongLong() > kLongMax)
+                 return QStringLiteral("用户编号的计数 %1 超出长整数的范围（0 至 %2）").arg(seq.toString()).arg(kLongMax);
              return QString();
          }},
-        {QStringLiteral("SELECT PersonName, PassWord FROM User ORDER BY PersonID"),
-         [](const QVariantList& row) {
-             const QString stored = text(row, 1);
-             if (!engine::isHashedSecret(stored))
-                 return QString();
-             const QString fault = engine::secretHashFault(stored);
-             return fault.isEmpty() ? fault : QStringLiteral("用户 %1 的口令不能核对：%2").arg(text(row, 0), fault);
+        {QStringLiteral("SELECT PersonName AS name, PassWord AS stored FROM User ORDER BY PersonID"),
+         [](const QVariantMap& row) {
+             const QString fault = engine::secretHashFault(text(row, "stored"));
+             return fault.isEmpty() ? fault : QStringLiteral("用户 %1 的口令不能核对：%2").arg(text(row, "name"), fault);
          }},
-        // --- the chart ---
-        {QStringLiteral("SELECT km_id, km_name FROM kmmx"),
-         [](const QVariantList& row) {
-             const QString code = text(row, 0);
+        // --- the chart: the chart's own code and name rules, parents present, km_mx true ---
+        {QStringLiteral("SELECT km_id AS code, km_name AS name FROM kmmx"),
+         [](const QVariantMap& row) {
+             const QString code = text(row, "code");
              if (!IsValidCodeLength(int(code.size())))
                  return QStringLiteral("科目代码“%1”有 %2 个字符，只能是 3、5、7、9、11 或 13 个").arg(code).arg(code.size());
-             if (!IsValidAccountName(text(row, 1)))
-                 return QStringLiteral("科目 %1 的名称“%2”以数字开头").arg(code, text(row, 1));
+             if (!IsValidAccountCode(code))
+                 return QStringLiteral("科目代码“%1”不是程序写入的代码：只能由数字组成，第一位是 1 至 5").arg(code);
+             if (!IsValidAccountName(text(row, "name")))
+                 return QStringLiteral("科目 %1 的名称“%2”以数字开头").arg(code, text(row, "name"));
              return QString();
          }},
-        {QStringLiteral("SELECT k.km_id, substr(k.km_id, 1, length(k.km_id) - 2) FROM kmmx k WHERE length(k.km_id) > 3 "
+        {QStringLiteral("SELECT k.km_id AS code, substr(k.km_id, 1, length(k.km_id) - 2) AS parent FROM kmmx k "
+                        "WHERE length(k.km_id) > 3 "
                         "AND NOT EXISTS (SELECT 1 FROM kmmx p WHERE p.km_id = substr(k.km_id, 1, length(k.km_id) - 2))"),
-         [](const QVariantList& row) {
-             return QStringLiteral("科目 %1 的上级科目 %2 不在科目表中").arg(text(row, 0), text(row, 1));
+         [](const QVariantMap& row) {
+             return QStringLiteral("科目 %1 的上级科目 %2 不在科目表中").arg(text(row, "code"), text(row, "parent"));
          }},
-        {QStringLiteral("SELECT km_id, km_mx FROM kmmx WHERE (km_mx = 1) = (km_id IN "
+        {QStringLiteral("SELECT km_id AS code, km_mx AS detail FROM kmmx WHERE (km_mx = 1) = (km_id IN "
                         "(SELECT substr(km_id, 1, length(km_id) - 2) FROM kmmx WHERE length(km_id) > 3))"),
-         [](const QVariantList& row) {
-             return number(row, 1) == 1 ? QStringLiteral("科目 %1 有下级科目，却标为明细科目").arg(text(row, 0))
-                                        : QStringLiteral("科目 %1 没有下级科目，却标为汇总科目").arg(text(row, 0));
+         [](const QVariantMap& row) {
+             return number(row, "detail") == 1
+                        ? QStringLiteral("科目 %1 有下级科目，却标为明细科目").arg(text(row, "code"))
+                        : QStringLiteral("科目 %1 没有下级科目，却标为汇总科目").arg(text(row, "code"));
          }},
-        // --- vouchers: numbers run from 1 without a gap, within the long-integer range ---
-        {QStringLiteral("SELECT pz_id FROM jzpz WHERE pz_id NOT BETWEEN 1 AND %1").arg(kLongMax),
-         [longRange](const QVariantList& row) {
-             return QStringLiteral("凭证编号 %1 超出长整数的范围（%2）").arg(number(row, 0)).arg(longRange);
+        // --- vouchers: only in an enabled set; numbers from 1 without a gap, within the long-integer range ---
+        {QStringLiteral("SELECT (SELECT count(*) FROM jzpz) AS vouchers, (SELECT count(*) FROM pzmx) AS lines FROM Status "
+                        "WHERE IniInfo IS NOT 1 AND (EXISTS (SELECT 1 FROM jzpz) OR EXISTS (SELECT 1 FROM pzmx))"),
+         [](const QVariantMap& row) {
+             return QStringLiteral("帐套尚未启用，却有 %1 张凭证、%2 条分录（系统初始化会清除它们）")
+                 .arg(number(row, "vouchers"))
+                 .arg(number(row, "lines"));
+         }},
+        {QStringLiteral("SELECT pz_id AS id FROM jzpz WHERE pz_id NOT BETWEEN 1 AND %1").arg(kLongMax),
+         [longRange](const QVariantMap& row) {
+             return QStringLiteral("凭证编号 %1 超出长整数的范围（%2）").arg(number(row, "id")).arg(longRange);
          }},
         {QStringLiteral("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM jzpz WHERE pz_id = 1) THEN 1 ELSE "
                         "(SELECT a.pz_id + 1 FROM jzpz a WHERE NOT EXISTS (SELECT 1 FROM jzpz b WHERE b.pz_id = a.pz_id + 1) "
-                        "ORDER BY a.pz_id LIMIT 1) END, (SELECT max(pz_id) FROM jzpz) "
+                        "ORDER BY a.pz_id LIMIT 1) END AS missing, (SELECT max(pz_id) FROM jzpz) AS last "
                         "WHERE (SELECT count(*) FROM jzpz) <> (SELECT max(pz_id) FROM jzpz)"),
-         [](const QVariantList& row) {
-             return QStringLiteral("凭证编号不连续：有第 %1 号凭证，却没有第 %2 号").arg(number(row, 1)).arg(number(row, 0));
+         [](const QVariantMap& row) {
+             return QStringLiteral("凭证编号不连续：有第 %1 号凭证，却没有第 %2 号").arg(number(row, "last")).arg(number(row, "missing"));
          }},
-        {QStringLiteral("SELECT pz_id, pz_date FROM jzpz WHERE typeof(pz_date) <> 'text' OR pz_date IS NOT date(pz_date, '+0 days')"),
-         [](const QVariantList& row) {
-             if (!row.value(1).isValid())
-                 return QStringLiteral("凭证 %1 没有日期").arg(number(row, 0));
+        {QStringLiteral("SELECT pz_id AS id, pz_date AS date FROM jzpz "
+                        "WHERE typeof(pz_date) <> 'text' OR pz_date IS NOT date(pz_date, '+0 days')"),
+         [](const QVariantMap& row) {
+             if (!row.value(QStringLiteral("date")).isValid())
+                 return QStringLiteral("凭证 %1 没有日期").arg(number(row, "id"));
              return QStringLiteral("凭证 %1 的日期“%2”不是程序写入的日期（年-月-日，如 2024-01-05）")
-                 .arg(number(row, 0))
-                 .arg(text(row, 1));
+                 .arg(number(row, "id"))
+                 .arg(text(row, "date"));
+         }},
+        {QStringLiteral("SELECT pz_id AS id, pz_zd AS maker, pz_sh AS auditor, pz_jz AS poster FROM jzpz WHERE %1 OR %2 OR %3")
+             .arg(mayHaveBlanks("pz_zd"), mayHaveBlanks("pz_sh"), mayHaveBlanks("pz_jz")),
+         [](const QVariantMap& row) {
+             const struct {
+                 const char* column;
+                 const char* role;
+                 bool mayBeNull;
+             } people[] = {{"maker", "制单人", true}, {"auditor", "审核人", false}, {"poster", "记帐人", false}};
+             for (const auto& p : people)
+                 if (!isStoredName(row.value(QLatin1String(p.column)), p.mayBeNull))
+                     return QStringLiteral("凭证 %1 的%2%3不是程序写入的值：姓名前后不能有空白字符，没有%2时是一个空格")
+                         .arg(number(row, "id"))
+                         .arg(QString::fromUtf8(p.role), shown(row.value(QLatin1String(p.column))));
+             return QString();
          }},
         // Vouchers are dated in the open period of the set's year; closing leaves none unposted
         // behind it, and only the open period is posted.
-        {QStringLiteral("SELECT j.pz_id, j.pz_date, trim(j.pz_jz) <> '', CAST(substr(j.pz_date, 1, 4) AS INTEGER), %1, "
-                        "CAST(trim(s.Year) AS INTEGER), CAST(trim(s.Month) AS INTEGER), CAST(trim(s.StartMonth) AS INTEGER) "
-                        "FROM Status s, jzpz j WHERE s.IniInfo = 1 AND ("
-                        "CAST(substr(j.pz_date, 1, 4) AS INTEGER) <> CAST(trim(s.Year) AS INTEGER) OR "
-                        "%1 < CAST(trim(s.StartMonth) AS INTEGER) OR "
-                        "(trim(j.pz_jz) <> '' AND %1 > CAST(trim(s.Month) AS INTEGER)) OR "
-                        "(trim(j.pz_jz) = '' AND %1 < CAST(trim(s.Month) AS INTEGER))) ORDER BY j.pz_id")
-             .arg(kMonthOfDate),
-         [](const QVariantList& row) {
-             const qint64 id = number(row, 0), year = number(row, 3), month = number(row, 4);
-             const bool posted = number(row, 2) != 0;
-             if (year != number(row, 5))
-                 return QStringLiteral("凭证 %1 的日期 %2 不在会计年度 %3 内").arg(id).arg(text(row, 1)).arg(number(row, 5));
-             if (month < number(row, 7))
-                 return QStringLiteral("凭证 %1 的日期 %2 早于启用期间 %3").arg(id).arg(text(row, 1)).arg(number(row, 7));
-             if (posted)
-                 return QStringLiteral("凭证 %1 已记帐，却属于当前期间 %2 之后的第 %3 期").arg(id).arg(number(row, 6)).arg(month);
-             return QStringLiteral("凭证 %1 属于已结帐的第 %2 期，却没有记帐").arg(id).arg(month);
+        {QStringLiteral("WITH %1, %2 SELECT v.id, v.date, v.posted, v.year, v.period, books.year AS books_year, "
+                        "books.open_period, books.first_period FROM books, v "
+                        "WHERE v.year <> books.year OR v.period < books.first_period "
+                        "OR (v.posted AND v.period > books.open_period) OR (NOT v.posted AND v.period < books.open_period) "
+                        "ORDER BY v.id")
+             .arg(kBooks, kVoucherPeriods),
+         [](const QVariantMap& row) {
+             const qint64 id = number(row, "id"), period = number(row, "period");
+             if (number(row, "year") != number(row, "books_year"))
+                 return QStringLiteral("凭证 %1 的日期 %2 不在会计年度 %3 内").arg(id).arg(text(row, "date")).arg(number(row, "books_year"));
+             if (period < number(row, "first_period"))
+                 return QStringLiteral("凭证 %1 的日期 %2 早于启用期间 %3").arg(id).arg(text(row, "date")).arg(number(row, "first_period"));
+             if (number(row, "posted") != 0)
+                 return QStringLiteral("凭证 %1 已记帐，却属于当前期间 %2 之后的第 %3 期").arg(id).arg(number(row, "open_period")).arg(period);
+             return QStringLiteral("凭证 %1 属于已结帐的第 %2 期，却没有记帐").arg(id).arg(period);
          }},
-        {QStringLiteral("SELECT pz_id FROM jzpz WHERE trim(pz_jz) <> '' AND trim(pz_sh) = ''"),
-         [](const QVariantList& row) { return QStringLiteral("凭证 %1 已记帐，却没有审核").arg(number(row, 0)); }},
-        {QStringLiteral("SELECT pz_id, pz_fjzs FROM jzpz WHERE pz_fjzs NOT BETWEEN 0 AND 100 OR pz_fjzs <> round(pz_fjzs)"),
-         [](const QVariantList& row) {
-             return QStringLiteral("凭证 %1 的附件张数 %2 不是 0 至 100 的整数").arg(number(row, 0)).arg(text(row, 1));
+        {QStringLiteral("SELECT pz_id AS id FROM jzpz WHERE trim(pz_jz) <> '' AND trim(pz_sh) = ''"),
+         [](const QVariantMap& row) { return QStringLiteral("凭证 %1 已记帐，却没有审核").arg(number(row, "id")); }},
+        {QStringLiteral("SELECT pz_id AS id, pz_fjzs AS attachments FROM jzpz "
+                        "WHERE pz_fjzs NOT BETWEEN 0 AND 100 OR pz_fjzs <> round(pz_fjzs)"),
+         [](const QVariantMap& row) {
+             return QStringLiteral("凭证 %1 的附件张数 %2 不是 0 至 100 的整数").arg(number(row, "id")).arg(text(row, "attachments"));
          }},
-        // --- voucher lines: under a stored voucher, on an account of the chart, one side, balanced ---
-        {QStringLiteral("SELECT pz_id FROM pzmx WHERE pz_id NOT IN (SELECT pz_id FROM jzpz)"),
-         [](const QVariantList& row) {
-             return QStringLiteral("有凭证 %1 的分录，却没有凭证 %1").arg(number(row, 0));
+        // --- voucher lines: under a stored voucher, on a detail account of the chart, one side, balanced ---
+        {QStringLiteral("SELECT pz_id AS id FROM pzmx WHERE pz_id NOT IN (SELECT pz_id FROM jzpz)"),
+         [](const QVariantMap& row) {
+             return QStringLiteral("有凭证 %1 的分录，却没有凭证 %1").arg(number(row, "id"));
          }},
-        {QStringLiteral("SELECT pz_id FROM jzpz j WHERE NOT EXISTS (SELECT 1 FROM pzmx l WHERE l.pz_id = j.pz_id)"),
-         [](const QVariantList& row) { return QStringLiteral("凭证 %1 没有分录").arg(number(row, 0)); }},
-        {QStringLiteral("SELECT pz_id, km_id FROM pzmx WHERE km_id NOT IN (SELECT km_id FROM kmmx)"),
-         [](const QVariantList& row) {
-             return QStringLiteral("凭证 %1 的分录科目“%2”不在科目表中").arg(number(row, 0)).arg(text(row, 1));
+        {QStringLiteral("SELECT pz_id AS id FROM jzpz j WHERE NOT EXISTS (SELECT 1 FROM pzmx l WHERE l.pz_id = j.pz_id)"),
+         [](const QVariantMap& row) { return QStringLiteral("凭证 %1 没有分录").arg(number(row, "id")); }},
+        {QStringLiteral("SELECT pz_id AS id, km_id AS code FROM pzmx WHERE km_id NOT IN (SELECT km_id FROM kmmx)"),
+         [](const QVariantMap& row) {
+             return QStringLiteral("凭证 %1 的分录科目“%2”不在科目表中").arg(number(row, "id")).arg(text(row, "code"));
          }},
-        {QStringLiteral("SELECT pz_id, jf_je <> 0 FROM pzmx WHERE (jf_je <> 0) = (df_je <> 0)"),
-         [](const QVariantList& row) {
-             return number(row, 1) ? QStringLiteral("凭证 %1 有一条分录借方和贷方都有金额").arg(number(row, 0))
-                                   : QStringLiteral("凭证 %1 有一条分录借方和贷方都没有金额").arg(number(row, 0));
+        // Posting carries a line into its account and the parents; one on a summary account would
+        // give that account turnover no detail account has.
+        {QStringLiteral("SELECT l.pz_id AS id, l.km_id AS code FROM pzmx l JOIN kmmx k ON k.km_id = l.km_id "
+                        "WHERE k.km_mx = 0 ORDER BY l.pz_id"),
+         [](const QVariantMap& row) {
+             return QStringLiteral("凭证 %1 的分录科目 %2 是汇总科目，分录只能记在明细科目上").arg(number(row, "id")).arg(text(row, "code"));
          }},
-        {QStringLiteral("SELECT pz_id, exact_sum(jf_je), exact_sum(df_je) FROM pzmx GROUP BY pz_id "
+        {QStringLiteral("SELECT pz_id AS id, jf_je <> 0 AS debit FROM pzmx WHERE (jf_je <> 0) = (df_je <> 0)"),
+         [](const QVariantMap& row) {
+             return number(row, "debit") ? QStringLiteral("凭证 %1 有一条分录借方和贷方都有金额").arg(number(row, "id"))
+                                          : QStringLiteral("凭证 %1 有一条分录借方和贷方都没有金额").arg(number(row, "id"));
+         }},
+        {QStringLiteral("SELECT pz_id AS id, exact_sum(jf_je) AS debit, exact_sum(df_je) AS credit FROM pzmx GROUP BY pz_id "
                         "HAVING exact_sum(jf_je) IS NULL OR exact_sum(df_je) IS NULL OR exact_sum(jf_je) <> exact_sum(df_je)"),
-         [](const QVariantList& row) {
-             if (!row.value(1).isValid() || !row.value(2).isValid())
-                 return QStringLiteral("凭证 %1 的金额合计超出金额范围").arg(number(row, 0));
+         [](const QVariantMap& row) {
+             if (!row.value(QStringLiteral("debit")).isValid() || !row.value(QStringLiteral("credit")).isValid())
+                 return QStringLiteral("凭证 %1 的金额合计超出金额范围").arg(number(row, "id"));
              return QStringLiteral("凭证 %1 借贷不平衡：借方合计 %2，贷方合计 %3")
-                 .arg(number(row, 0))
-                 .arg(amount(row, 1), amount(row, 2));
+                 .arg(number(row, "id"))
+                 .arg(amount(row, "debit"), amount(row, "credit"));
          }},
     };
 }
@@ -168,11 +241,14 @@ QString StatusFault(const QVariant& year, const QVariant& month, const QVariant&
     case AccountSetFault::NoStatusRow:
     case AccountSetFault::SeveralStatusRows: return QString();  // the shape check counts the rows
     case AccountSetFault::BadYear:
-        return QStringLiteral("帐套已启用，但会计年度 Year 为 %1，不是四位数的年份").arg(shown(year));
+        return foreignBlank(year, QStringLiteral("会计年度 Year"))
+            .value_or(QStringLiteral("帐套已启用，但会计年度 Year 为 %1，不在 %2 至 %3 之间").arg(shown(year)).arg(kFirstYear).arg(kLastYear));
     case AccountSetFault::BadPeriod:
-        return QStringLiteral("帐套已启用，但当前期间 Month 为 %1，不在 1 至 12 之间").arg(shown(month));
+        return foreignBlank(month, QStringLiteral("当前期间 Month"))
+            .value_or(QStringLiteral("帐套已启用，但当前期间 Month 为 %1，不在 1 至 12 之间").arg(shown(month)));
     case AccountSetFault::BadFirstPeriod:
-        return QStringLiteral("帐套已启用，但启用期间 StartMonth 为 %1，不在 1 至 12 之间").arg(shown(startMonth));
+        return foreignBlank(startMonth, QStringLiteral("启用期间 StartMonth"))
+            .value_or(QStringLiteral("帐套已启用，但启用期间 StartMonth 为 %1，不在 1 至 12 之间").arg(shown(startMonth)));
     case AccountSetFault::PeriodBeforeFirst:
         return QStringLiteral("帐套已启用，但当前期间 %1 早于启用期间 %2").arg(read.set.period).arg(read.set.firstPeriod);
     }

@@ -17,25 +17,25 @@ QString Schema();
 // Why the stored values of the status row (Status.Year, Month, StartMonth, IniInfo) cannot be
 // used; empty when they can. The rules:
 //  - IniInfo (the set is enabled) is 0, 1 or Null (Null and 0: not enabled);
-//  - while enabled, Year is a four-digit year, Month (the current period) and StartMonth (the
-//    first period) are 1 to 12, and Month is not before StartMonth; blanks around them are
-//    ignored, as the login trims them;
+//  - while enabled, Year is kFirstYear to kLastYear, Month (the current period) and StartMonth
+//    (the first period) are 1 to 12, and Month is not before StartMonth, each read as the login's
+//    typed record reads it (AccountSetOf: ASCII blanks around the digits ignored, any other blank
+//    refused);
 //  - a set not yet enabled may hold anything there (empty as supplied, or what step one of the
 //    wizard stored), since the wizard writes them again before it enables the set.
 QString StatusFault(const QVariant& year, const QVariant& month, const QVariant& startMonth, const QVariant& iniInfo);
 
-// Voucher and person numbers are long integers: 1 to 2147483647.
-inline constexpr qint64 kLongMax = 2147483647;
-
-// The values only the program writes, as rules that name the first fault in Chinese, in this
-// order: person numbers and their counter, password hashes of a cost the program verifies
-// (engine::secretHashFault); account codes of 3 to 13 characters by the levels, names by the name
-// rule, every parent in the chart and km_mx telling exactly the accounts without sub-accounts;
-// voucher numbers from 1 without a gap, dates in the stored form (yyyy-MM-dd), and for an enabled
-// set in its year, not before the first period, posted up to the open period and no further, none
-// left unposted before it; posted only when audited, 0 to 100 whole attachments; lines only under
-// stored vouchers, every voucher with lines, on accounts of the chart, each with exactly one side,
-// and every voucher balanced within the money range.
+// The values only the program writes, as rules that name the first fault in Chinese. Each reads a
+// value as the program reads it (the same trimming, type and code rule; where SQL cannot, the
+// program's own C++ rule decides). In this order: somebody to log in, person numbers and their
+// counter, password hashes the program verifies (engine::secretHashFault); account codes by the
+// chart's code rule, names by the name rule, every parent in the chart and km_mx telling exactly
+// the accounts without sub-accounts; vouchers only in an enabled set, numbered from 1 without a
+// gap, dates in the stored form (yyyy-MM-dd), maker, auditor and poster a trimmed name or the
+// single blank, dated in the set's year, not before the first period, posted up to the open
+// period and no further, none left unposted before it; posted only when audited, 0 to 100 whole
+// attachments; lines only under stored vouchers, every voucher with lines, on detail accounts of
+// the chart, each with exactly one side, and every voucher balanced within the money range.
 std::vector<engine::ValueRule> ValueRules();
 
 // The shape of every ledger file: the schema of data/schema.sql, one Status row passing

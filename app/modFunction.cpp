@@ -222,6 +222,12 @@ QString CodeClass(const QString& code) { return code.left(1); }
 
 bool IsValidCodeLength(int length) { return length >= 3 && length <= 13 && length % 2 == 1; }
 
+bool IsValidAccountCode(const QString& code) {
+    if (!IsValidCodeLength(int(code.size())) || code.front() < u'1' || code.front() > u'5')
+        return false;
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 bool IsValidAccountName(const QString& name) {
     for (const QChar c : name) {
         if (c.isSpace())

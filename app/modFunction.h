@@ -83,6 +83,11 @@ QString FieldText(const QString& text, int length = kNoFieldLength, bool multiLi
 double Val(const QString& text);
 Money ValMoney(const QString& text);  // raises NumberedError(Overflow) beyond the money range
 
+// --- Numbers ------------------------------------------------------------------------------------
+
+// Voucher and person numbers are long integers: 1 to kLongMax.
+inline constexpr qint64 kLongMax = 2147483647;
+
 // --- Account pick list ------------------------------------------------------------------------
 
 constexpr int kPickListCodeWidth = 15;
@@ -101,6 +106,11 @@ int CodeLevel(const QString& code);
 QString CodeClass(const QString& code);
 // 3, 5, 7, 9, 11 or 13.
 bool IsValidCodeLength(int length);
+// A code the chart stores: 3, 5, 7, 9, 11 or 13 characters, all ASCII digits, the first 1 to 5.
+// Posting matches accounts by leading part, so a blank or a letter in a code would draw other
+// accounts' lines, and a code outside the five classes would be offered for vouchers yet never
+// shown in the chart.
+bool IsValidAccountCode(const QString& code);
 // An account name that may be stored: its first character other than white space is no digit, and
 // its leading number (the numeric value of the text) is zero. "现金", "E类" and "" pass; "5号",
 // " 5号", "-5号", ".5号" and "&H1F" fail.

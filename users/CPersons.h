@@ -1,7 +1,7 @@
 #pragma once
 // The people of the account set over one record set, with one current record (Person).
 // CLoginUser is the same collection holding only those who may log in.
-#include "app/LedgerFile.h"
+#include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 #include "users/CPerson.h"
 
@@ -13,7 +13,7 @@ class CPersons {
 public:
     static constexpr qint64 kCreateError = 0x80040000LL + 2513;  // 0x800409D1
     // Person ids are long integers in the books' format: 1 to kLastPersonID.
-    static constexpr qint64 kLastPersonID = LedgerFile::kLongMax;
+    static constexpr qint64 kLastPersonID = kLongMax;
     static inline const QString kNoIdLeft = QStringLiteral("用户编号已用完，不能再增加用户！");
 
     enum class SaveResult {

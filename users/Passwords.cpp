@@ -12,8 +12,6 @@ bool VerifyPassWord(const QString& typed, const QString& stored) {
 }
 
 QString StoredPassWordFault(const QString& stored) {
-    if (!engine::isHashedSecret(stored))
-        return QString();
     const QString fault = engine::secretHashFault(stored);
     return fault.isEmpty() ? fault : QStringLiteral("该用户保存的口令不能核对：%1。该用户不能登录，请用备份恢复帐套。").arg(fault);
 }

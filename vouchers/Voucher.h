@@ -3,7 +3,6 @@
 // and date rules, and its store and audit. The entry window shows a Voucher and maps the results
 // below to its messages; nothing here shows a message or reads the program's global state.
 #include "app/AccountSet.h"
-#include "app/LedgerFile.h"
 #include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 
@@ -53,7 +52,7 @@ struct Context {
 QString StoredText(const QString& text);
 
 // Voucher numbers are long integers in the books' format: 1 to kLastVoucherID.
-inline constexpr qint64 kLastVoucherID = LedgerFile::kLongMax;
+inline constexpr qint64 kLastVoucherID = kLongMax;
 inline const QString kNoNumberLeft = QStringLiteral("凭证编号已达到最大值 2147483647，不能再增加凭证！");
 // The next free number: the highest pz_id plus 1, 1 for no voucher. It never wraps: when the
 // highest is kLastVoucherID or beyond (another program may store any number) it is

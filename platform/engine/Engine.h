@@ -48,10 +48,11 @@ bool verifySecret(const QString& secret, const QString& stored);
 // True when `stored` is in the hashed text form.
 bool isHashedSecret(const QString& stored);
 // A hashed text names its own cost, so a hash planted in a file could make one check run for
-// hours or take all memory. Why `stored` (in the hashed form) is not a hash this program verifies,
-// in Chinese: not Argon2 of version 19 with one lane, or a cost above the interactive one by more
-// than twice its passes or memory. Empty when it may be verified; verifySecret refuses the others
-// at once.
+// hours or take all memory. Why the stored text `stored` is a hash this program does not verify,
+// in Chinese: in the hashed form, but not Argon2 of version 19 with one lane, or a cost above the
+// interactive one by more than twice its passes or memory. Empty for a hash it may verify and for
+// any text not in the hashed form. Every reader of a stored password asks this one question, and
+// verifySecret refuses such a hash at once.
 QString secretHashFault(const QString& stored);
 
 class Recordset;

@@ -558,9 +558,9 @@ QString valuesFault(sqlite3* db, const std::vector<ValueRule>& rules) {
         Statement st = prepared(db, rule.sql.toUtf8(), &rc);
         check(rc, SQLITE_OK);
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            QVariantList row;
+            QVariantMap row;
             for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-                row.append(columnValue(st.get(), i));
+                row.insert(QString::fromUtf8(sqlite3_column_name(st.get(), i)), columnValue(st.get(), i));
             if (QString fault = rule.fault(row); !fault.isEmpty())
                 return fault;
         }
@@ -604,7 +604,7 @@ FileCheck checkOpen(sqlite3* db, const QString& password, const LedgerShape& sha
     if (rc != SQLITE_DONE)
         return readFailure(db, rc);
     // A hash of a cost the program never writes is told as such, and never run.
-    if (stored.size() == 1 && isHashedSecret(stored.first()))
+    if (stored.size() == 1)
         if (const QString fault = secretHashFault(stored.first()); !fault.isEmpty())
             return verdict(FileVerdict::BadPassword, QStringLiteral("该文件的数据库密码不能核对：%1。").arg(fault));
     if (stored.size() != 1 || !verifySecret(password, stored.first()))

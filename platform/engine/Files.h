@@ -38,12 +38,12 @@ struct FileCheck {
 
 // A rule on the values a ledger holds. `sql` (run on the file read only) selects the rows that may
 // break it, in the order they are to be named; `fault` says, in Chinese, what is wrong with a row
-// (its columns as LedgerShape's record row gives them), or nothing when the row is sound after all.
-// Statements may use exact_sum(x): the exact sum of whole numbers, Null when it leaves the 64-bit
-// range or meets any other value.
+// (its columns by the names the statement gives them, valued as LedgerShape's record row), or
+// nothing when the row is sound after all. Statements may use exact_sum(x): the exact sum of whole
+// numbers, Null when it leaves the 64-bit range or meets any other value.
 struct ValueRule {
     QString sql;
-    std::function<QString(const QVariantList& row)> fault;
+    std::function<QString(const QVariantMap& row)> fault;
 };
 
 // What a ledger database must hold for the program to work with it.

@@ -185,6 +185,8 @@ bool isHashedSecret(const QString& stored) {
 }
 
 QString secretHashFault(const QString& stored) {
+    if (!isHashedSecret(stored))
+        return QString();
     // $argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>
     static const QRegularExpression form(QStringLiteral(
         "^\\$argon2id?\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})\\$[A-Za-z0-9+/]{1,64}\\$[A-Za-z0-9+/]{1,128}$"));

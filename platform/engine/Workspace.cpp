@@ -172,9 +172,8 @@ Database Workspace::openDatabase(const QString& path, bool exclusive, bool readO
     openConnection(c, path, exclusive, readOnly, src);
     checkFormat(c.db, kLedgerFormat, src);
     const QString stored = readMeta(c.db, "password", src);
-    if (isHashedSecret(stored))
-        if (const QString fault = secretHashFault(stored); !fault.isEmpty())
-            fail(engine_error::BadPassword, src, QStringLiteral("数据库密码不能核对：%1。").arg(fault));
+    if (const QString fault = secretHashFault(stored); !fault.isEmpty())
+        fail(engine_error::BadPassword, src, QStringLiteral("数据库密码不能核对：%1。").arg(fault));
     if (!verifySecret(passwordOf(connect), stored))
         fail(engine_error::BadPassword, src, QStringLiteral("密码无效。"));
     if (!readOnly)
@@ -195,9 +194,8 @@ Workspace DBEngine::createWorkspace(const QString& name, const QString& user, co
     openConnection(c, gSystemDB, false, true, src);
     checkFormat(c.db, kWorkgroupFormat, src);
     const auto stored = firstText(c.db, "SELECT hash FROM qv_accounts WHERE name = ?", {user}, src);
-    if (stored && isHashedSecret(*stored))
-        if (const QString fault = secretHashFault(*stored); !fault.isEmpty())
-            fail(engine_error::BadAccount, src, QStringLiteral("工作组帐户的密码不能核对：%1。").arg(fault));
+    if (const QString fault = secretHashFault(stored.value_or(QString())); !fault.isEmpty())
+        fail(engine_error::BadAccount, src, QStringLiteral("工作组帐户的密码不能核对：%1。").arg(fault));
     if (!stored || !verifySecret(password, *stored))
         fail(engine_error::BadAccount, src, QStringLiteral("帐户名或密码无效。"));
     Workspace w;

@@ -27,6 +27,12 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
     const std::string month13 = enabledWith("update Status set Month = '13'");
     const std::string yearAbc = enabledWith("update Status set Year = 'abc'");
     const std::string year24 = enabledWith("update Status set Year = '24'");
+    const std::string year9999 = enabledWith("update Status set Year = '9999', Month = '12'");
+    const std::string year1979 = enabledWith("update Status set Year = '1979'");
+    const std::string monthIdeographic = enabledWith("update Status set Month = '　3'");
+    const std::string monthNoBreak = enabledWith("update Status set Month = char(160) || '3'");
+    const std::string startIdeographic = enabledWith("update Status set StartMonth = '1　'");
+    const std::string asciiBlanks = enabledWith("update Status set Month = char(9) || '3' || char(10), Year = '2024' || char(13)");
     const std::string noStart = enabledWith("update Status set StartMonth = ''");
     const std::string beforeStart = enabledWith("update Status set StartMonth = '6'");
     const Case cases[] = {
@@ -44,8 +50,19 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
         {"enabled, period -1", monthMinus1.c_str(), "帐套已启用，但当前期间 Month 为 “-1”，不在 1 至 12 之间"},
         {"enabled, period 0", month0.c_str(), "帐套已启用，但当前期间 Month 为 “0”，不在 1 至 12 之间"},
         {"enabled, period 13", month13.c_str(), "帐套已启用，但当前期间 Month 为 “13”，不在 1 至 12 之间"},
-        {"enabled, year abc", yearAbc.c_str(), "帐套已启用，但会计年度 Year 为 “abc”，不是四位数的年份"},
-        {"enabled, year 24", year24.c_str(), "帐套已启用，但会计年度 Year 为 “24”，不是四位数的年份"},
+        {"enabled, year abc", yearAbc.c_str(), "帐套已启用，但会计年度 Year 为 “abc”，不在 1980 至 2100 之间"},
+        {"enabled, year 24", year24.c_str(), "帐套已启用，但会计年度 Year 为 “24”，不在 1980 至 2100 之间"},
+        // A period's dates are bound as text of four-digit years, which 9999's December would leave.
+        {"enabled, year 9999", year9999.c_str(), "帐套已启用，但会计年度 Year 为 “9999”，不在 1980 至 2100 之间"},
+        {"enabled, year 1979", year1979.c_str(), "帐套已启用，但会计年度 Year 为 “1979”，不在 1980 至 2100 之间"},
+        // The login reads ASCII blanks around a number and nothing else, and so does the check.
+        {"enabled, ASCII blanks around", asciiBlanks.c_str(), ""},
+        {"enabled, period after an ideographic blank", monthIdeographic.c_str(),
+         "帐套已启用，但当前期间 Month 为 “　3”，其中有程序不写的空白字符 U+3000"},
+        {"enabled, period after a no-break blank", monthNoBreak.c_str(),
+         "帐套已启用，但当前期间 Month 为 “\u00a03”，其中有程序不写的空白字符 U+00A0"},
+        {"enabled, first period before an ideographic blank", startIdeographic.c_str(),
+         "帐套已启用，但启用期间 StartMonth 为 “1　”，其中有程序不写的空白字符 U+3000"},
         {"enabled, no first period", noStart.c_str(), "帐套已启用，但启用期间 StartMonth 为 “”，不在 1 至 12 之间"},
         {"enabled, current period before the first", beforeStart.c_str(), "帐套已启用，但当前期间 5 早于启用期间 6"},
         {"enabled flag of another kind", "update Status set IniInfo = 'yes'",
@@ -64,7 +81,9 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
         const bool usable = !*c.fault;
 
         const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
-        EXPECT_EQ(whole.verdict, usable ? engine::FileVerdict::Ledger : engine::FileVerdict::WrongShape);
+        EXPECT_EQ(whole.verdict, usable            ? engine::FileVerdict::Ledger
+                                 : c.wholeFileOnly ? engine::FileVerdict::ValueFault
+                                                   : engine::FileVerdict::WrongShape);
         EXPECT_EQ(whole.detail, QString::fromUtf8(c.fault));
 
         engine::Database db =
@@ -166,6 +185,30 @@ TEST(LedgerFile, ValuesTheProgramNeverWritesAreRefusedNamingTheFirst) {
         {"a parent marked as a detail account", "update kmmx set km_mx = 1 where km_id = '102'", "科目 102 有下级科目，却标为明细科目"},
         {"a detail flag of 2", "update kmmx set km_mx = 2 where km_id = '101'",
          "数据表 kmmx 的列 km_mx 存有整数 2，该列只能存逻辑值 0 或 1"},
+        // Posting keys accounts by code and carries lines into the parents: a blank or a letter
+        // in a code, or a line on a summary account, would move turnover where no detail shows it.
+        {"a code with a leading blank", "insert into kmmx (km_id, km_name, km_mx) values (' 30', '备用', 1)",
+         "科目代码“ 30”不是程序写入的代码：只能由数字组成，第一位是 1 至 5"},
+        {"a code with a letter", "insert into kmmx (km_id, km_name, km_mx) values ('10A', '备用', 1)",
+         "科目代码“10A”不是程序写入的代码：只能由数字组成，第一位是 1 至 5"},
+        {"a code of no class", "insert into kmmx (km_id, km_name, km_mx) values ('601', '备用', 1)",
+         "科目代码“601”不是程序写入的代码：只能由数字组成，第一位是 1 至 5"},
+        {"a line on a summary account", "update pzmx set km_id = '102', km_name = '银行存款' where pz_id = 2 and km_id = '10201'",
+         "凭证 2 的分录科目 102 是汇总科目，分录只能记在明细科目上"},
+        // SQL's trim() keeps a blank other than U+0020 that the program's own reading removes.
+        {"auditor and poster an ideographic blank", "update jzpz set pz_sh = '　', pz_jz = '　' where pz_id = 1",
+         "凭证 1 的审核人“　”不是程序写入的值：姓名前后不能有空白字符，没有审核人时是一个空格"},
+        {"a poster with a tab after the name", "update jzpz set pz_jz = '何文涛' || char(9) where pz_id = 1",
+         "凭证 1 的记帐人“何文涛\t”不是程序写入的值：姓名前后不能有空白字符，没有记帐人时是一个空格"},
+        {"an empty maker", "update jzpz set pz_zd = '' where pz_id = 2",
+         "凭证 2 的制单人“”不是程序写入的值：姓名前后不能有空白字符，没有制单人时是一个空格"},
+        {"no maker at all", "update jzpz set pz_zd = null where pz_id = 2", ""},
+        {"names of other scripts", "update jzpz set pz_sh = 'José', pz_zd = 'Ólafur' where pz_id = 2", ""},
+        {"no users", "delete from User", "数据表 User 没有用户，没有人能登录"},
+        {"vouchers in a set not yet enabled", "update Status set IniInfo = 0",
+         "帐套尚未启用，却有 2 张凭证、4 条分录（系统初始化会清除它们）"},
+        {"vouchers in a set never enabled", "update Status set IniInfo = null",
+         "帐套尚未启用，却有 2 张凭证、4 条分录（系统初始化会清除它们）"},
         {"text in a text column's place", "insert into zyb values (x'00ff')",
          "数据表 zyb 的列 zy_name 存有二进制数据，该列只能存文字"},
     };
@@ -176,7 +219,7 @@ TEST(LedgerFile, ValuesTheProgramNeverWritesAreRefusedNamingTheFirst) {
         ASSERT_TRUE(changeFile(folder.dbPath(), kSoundBooks));
         ASSERT_TRUE(changeFile(folder.dbPath(), c.change.c_str()));
         const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
-        EXPECT_EQ(whole.verdict, *c.fault ? engine::FileVerdict::WrongShape : engine::FileVerdict::Ledger);
+        EXPECT_EQ(whole.verdict, *c.fault ? engine::FileVerdict::ValueFault : engine::FileVerdict::Ledger);
         EXPECT_EQ(whole.detail.toStdString(), c.fault);
     }
 }
@@ -191,7 +234,7 @@ TEST(LedgerFile, PlantedPasswordHashesAreRefusedAtOnce) {
     } cases[] = {
         {"qv_meta", engine::FileVerdict::BadPassword,
          "该文件的数据库密码不能核对：口令散列的迭代次数为 4294967295，超出本程序允许的 1 至 4。"},
-        {"User", engine::FileVerdict::WrongShape,
+        {"User", engine::FileVerdict::ValueFault,
          "用户 何文涛 的口令不能核对：口令散列的迭代次数为 4294967295，超出本程序允许的 1 至 4"},
     };
     for (const auto& c : cases) {

@@ -42,6 +42,12 @@ TEST(AccountSetRecord, RangesOfAnEnabledSetAndTheFormsOfOneNotYetEnabled) {
         {"24", "3", "1", true, AccountSetFault::BadYear, {0, 3, 1, true, "U"}},
         {"20245", "3", "1", true, AccountSetFault::BadYear, {0, 3, 1, true, "U"}},
         {"", "", "", true, AccountSetFault::BadYear, {0, 0, 0, true, "U"}},
+        // The wizard's years only; ASCII blanks around a number are read past, no other blank is.
+        {"9999", "12", "1", true, AccountSetFault::BadYear, {0, 12, 1, true, "U"}},
+        {"1979", "3", "1", true, AccountSetFault::BadYear, {0, 3, 1, true, "U"}},
+        {"\t2100\r\n", "\v3\f", "1", true, AccountSetFault::None, {2100, 3, 1, true, "U"}},
+        {"2024", "\u30003", "1", true, AccountSetFault::BadPeriod, {2024, 0, 1, true, "U"}},
+        {"2024", "3", "\u00a01", true, AccountSetFault::BadFirstPeriod, {2024, 3, 0, true, "U"}},
         // The supplied set, and one whose wizard stored its first step, are valid before enabling.
         {"", "", "", false, AccountSetFault::None, {0, 0, 0, false, "U"}},
         {"2024", "5", "5", false, AccountSetFault::None, {2024, 5, 5, false, "U"}},
@@ -49,7 +55,7 @@ TEST(AccountSetRecord, RangesOfAnEnabledSetAndTheFormsOfOneNotYetEnabled) {
     };
     for (const auto& c : cases) {
         const AccountSetRead read =
-            AccountSetOf(QString::fromLatin1(c.year), QString::fromLatin1(c.period), QString::fromLatin1(c.first),
+            AccountSetOf(QString::fromUtf8(c.year), QString::fromUtf8(c.period), QString::fromUtf8(c.first),
                          c.enabled, QStringLiteral("U"));
         EXPECT_EQ(read.fault, c.fault) << c.year << "/" << c.period << "/" << c.first;
         EXPECT_EQ(read.set, c.set) << c.year << "/" << c.period << "/" << c.first;
