@@ -445,6 +445,11 @@ TEST_F(StartupTest, BooksOfAnotherShapeEndTheProgramNamingTheFileAndTheFault) {
         {"delete from Status", "数据表 Status 没有记录"},
         {"update Status set Year = '2024', Month = '-1', StartMonth = '1', IniInfo = 1",
          "帐套已启用，但当前期间 Month 为 “-1”，不在 1 至 12 之间"},
+        // Read past by the program's trimming once, never by SQL's: the login refuses them too.
+        {"update Status set Year = '2024', Month = '　3', StartMonth = '1', IniInfo = 1",
+         "帐套已启用，但当前期间 Month 为 “　3”，其中有程序不写的空白字符 U+3000"},
+        {"update Status set Year = '9999', Month = '12', StartMonth = '1', IniInfo = 1",
+         "帐套已启用，但会计年度 Year 为 “9999”，不在 1980 至 2100 之间"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
