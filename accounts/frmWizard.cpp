@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -225,15 +224,10 @@ void frmWizard::buildStepOne(QGroupBox* frame) {
         txtDay_[i]->setObjectName(QStringLiteral("txtDay%1").arg(i));
         txtDay_[i]->setFixedWidth(forms::twipsToPixels(boxWidth[i]));
         txtDay_[i]->setAlignment(Qt::AlignRight);
-        VScrollDay_[i] = new QScrollBar(Qt::Vertical, frame);
+        VScrollDay_[i] = new forms::SpinBar(low[i], high[i], frame);
         VScrollDay_[i]->setObjectName(QStringLiteral("VScrollDay%1").arg(i));
-        VScrollDay_[i]->setRange(low[i], high[i]);
-        // The upper arrow counts up.
-        VScrollDay_[i]->setInvertedAppearance(true);
-        VScrollDay_[i]->setInvertedControls(false);
         VScrollDay_[i]->setFixedSize(forms::twipsToPixels(QSize(240, 330)));
-        connect(VScrollDay_[i], &QScrollBar::valueChanged, this,
-                [this, i](int value) { txtDay_[i]->setText(QString::number(value)); });
+        VScrollDay_[i]->showValueIn(txtDay_[i]);
         // A typed value within the range moves the scroll bar along, so that the arrows count on
         // from it.
         connect(txtDay_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {

@@ -3,6 +3,7 @@
 // opening balances; enabling the account set. A child window of the main window; closing it
 // before the account set is enabled ends the program.
 #include "app/modMain.h"
+#include "platform/forms/SpinBar.h"
 
 #include <QPoint>
 #include <QRect>
@@ -12,7 +13,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollBar;
 
 class frmWizard : public QWidget {
     Q_OBJECT
@@ -53,7 +53,7 @@ public:
     QPushButton* cmdIninData() const { return cmdIninData_; }
     QLineEdit* txtDWName() const { return txtDWName_; }
     QLineEdit* txtDay(int index) const { return txtDay_[index]; }
-    QScrollBar* VScrollDay(int index) const { return VScrollDay_[index]; }
+    forms::SpinBar* VScrollDay(int index) const { return VScrollDay_[index]; }
     // The enabling date: year, month and day as shown.
     QString enablingDate() const;
 
@@ -79,6 +79,6 @@ private:
     QPushButton* cmdIninData_ = nullptr;
     QLineEdit* txtDWName_ = nullptr;
     QLineEdit* txtDay_[4] = {};
-    QScrollBar* VScrollDay_[4] = {};
+    forms::SpinBar* VScrollDay_[4] = {};
     QLabel* lblDate_[3] = {};  // year, month, day of the enabling date
 };

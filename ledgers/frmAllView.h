@@ -14,9 +14,9 @@ public:
     ~frmAllView() override;
 
     QLineEdit* periodBox() const { return txtMonth_[0]; }
-    QScrollBar* periodBar() const { return VSMonth_[0]; }
+    forms::SpinBar* periodBar() const { return VSMonth_[0]; }
     QLineEdit* levelBox() const { return txtMonth_[1]; }
-    QScrollBar* levelBar() const { return VSMonth_[1]; }
+    forms::SpinBar* levelBar() const { return VSMonth_[1]; }
 
 protected:
     void BuildLedger() override;

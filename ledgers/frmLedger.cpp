@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShowEvent>
 
 using forms::FlexGrid;
@@ -252,12 +251,11 @@ void LedgerQueryDialog::AddNumberBox(int index, const QString& boxName, const QS
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     forms::setGeometryTwips(box, left, top, boxWidth, height);
-    auto* bar = new QScrollBar(Qt::Vertical, this);
+    auto* bar = new forms::SpinBar(minimum, std::max(minimum, maximum), this);
     bar->setObjectName(barName);
-    bar->setRange(minimum, std::max(minimum, maximum));
     bar->setValue(value);
     forms::setGeometryTwips(bar, left + boxWidth, top, barWidth, height);
-    connect(bar, &QScrollBar::valueChanged, box, [box](int v) { box->setText(QString::number(v)); });
+    bar->showValueIn(box);
     box->setText(QString::number(bar->value()));
     txtMonth_[index] = box;
     VSMonth_[index] = bar;

@@ -5,6 +5,7 @@
 #include "app/WindowRegistry.h"
 #include "app/modMain.h"
 #include "ledgers/Ledgers.h"
+#include "platform/forms/SpinBar.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -16,7 +17,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollBar;
 namespace forms {
 class FlexGrid;
 }
@@ -146,7 +146,7 @@ protected:
                              int height);
 
     QLineEdit* txtMonth_[2] = {};
-    QScrollBar* VSMonth_[2] = {};
+    forms::SpinBar* VSMonth_[2] = {};
     QPushButton* cmdInit_[2] = {};
     // Opened by a query or the pick list (each replacing the one before), held until the dialog
     // closes.

@@ -21,7 +21,7 @@ public:
     void List1_Click(int row);
 
     QLineEdit* periodBox() const { return txtMonth_[0]; }
-    QScrollBar* periodBar() const { return VSMonth_[0]; }
+    forms::SpinBar* periodBar() const { return VSMonth_[0]; }
     QCheckBox* unpostedBox() const { return Check1_; }
     QCheckBox* modeBox(int index) const { return Check_[index]; }
     SubjectComboBox* accountBox(int index) const { return cboSubject_[index]; }

@@ -33,7 +33,6 @@
 #include <QPointer>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -242,21 +241,14 @@ void frmEntry::buildWindow() {
     txtFjzs_->setReadOnly(true);
     txtFjzs_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     forms::setGeometryTwips(txtFjzs_, 7320, 840, 375, 300);
-    VScrollFjzs_ = new QScrollBar(Qt::Vertical, client_);
+    VScrollFjzs_ = new forms::SpinBar(0, 100, client_);
     VScrollFjzs_->setObjectName(QStringLiteral("VScrollFjzs"));
-    VScrollFjzs_->setRange(0, 100);
-    VScrollFjzs_->setSingleStep(1);
-    VScrollFjzs_->setPageStep(1);
-    // The upper arrow counts up, as a spinner does.
-    VScrollFjzs_->setInvertedAppearance(true);
-    VScrollFjzs_->setInvertedControls(true);
     forms::setGeometryTwips(VScrollFjzs_, 7680, 840, 200, 300);
-    connect(VScrollFjzs_, &QScrollBar::valueChanged, this,
-            [this](int value) {
-                txtFjzs_->setText(QString::number(value));
-                if (!rendering_)
-                    draft_.SetAttachments(value);
-            });
+    VScrollFjzs_->showValueIn(txtFjzs_);
+    connect(VScrollFjzs_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!rendering_)
+            draft_.SetAttachments(value);
+    });
     connect(Time_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (!rendering_)
             draft_.SetDate(date == kNoDate ? QDate() : date);

@@ -5,6 +5,7 @@
 // The voucher shown is a vouchers::VoucherDraft, which holds every rule of editing; the window
 // shows it, passes keys on and maps its verdicts and those of the store to messages. Every
 // operation opens the shared connection for itself and lets go of it before it returns.
+#include "platform/forms/SpinBar.h"
 #include "vouchers/Voucher.h"
 #include "vouchers/VoucherDraft.h"
 
@@ -22,7 +23,6 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QAction;
-class QScrollBar;
 class QToolBar;
 namespace forms {
 class FlexGrid;
@@ -110,7 +110,7 @@ public:
     QLabel* label(const QString& name) const;
     QLineEdit* voucherNumber() const { return txtpzid_; }
     QLineEdit* attachments() const { return txtFjzs_; }
-    QScrollBar* attachmentSpinner() const { return VScrollFjzs_; }
+    forms::SpinBar* attachmentSpinner() const { return VScrollFjzs_; }
     QDateEdit* dateEdit() const { return Time_; }
     bool isTextEditing() const { return editing_ == Editor::Text; }
     bool isAccountEditing() const { return editing_ == Editor::Account; }
@@ -183,7 +183,7 @@ private:
     QLineEdit* txtpzid_ = nullptr;
     QDateEdit* Time_ = nullptr;
     QLineEdit* txtFjzs_ = nullptr;
-    QScrollBar* VScrollFjzs_ = nullptr;
+    forms::SpinBar* VScrollFjzs_ = nullptr;
     forms::FlexGrid* grdEntry_ = nullptr;
     QLabel* lblDx_ = nullptr;
     QLabel* lblJf_ = nullptr;

@@ -219,6 +219,25 @@ TEST_F(WizardWindowTest, ScrollBarsWriteTheirValueAndStopAtTheirEnds) {
     EXPECT_EQ(w->enablingDate(), date);
 }
 
+TEST_F(WizardWindowTest, TheUpperArrowCountsTheYearAndPeriodUpAndTheLowerDown) {
+    frmWizard* w = open();
+    const struct {
+        int bar;
+        int from;
+        Arrow arrow;
+        const char* shown;
+    } cases[] = {{2, 1999, Arrow::Upper, "2000"}, {2, 1999, Arrow::Lower, "1998"}, {2, 2100, Arrow::Upper, "2100"},
+                 {2, 1980, Arrow::Lower, "1980"}, {3, 5, Arrow::Upper, "6"},        {3, 5, Arrow::Lower, "4"},
+                 {3, 12, Arrow::Upper, "12"},     {3, 1, Arrow::Lower, "1"}};
+    for (const auto& c : cases) {
+        w->VScrollDay(c.bar)->setValue(c.from);
+        w->txtDay(c.bar)->setText(QString::number(c.from));
+        clickArrow(w->VScrollDay(c.bar), c.arrow);
+        EXPECT_EQ(w->txtDay(c.bar)->text(), c.shown) << c.bar << " " << c.from << " " << int(c.arrow);
+        EXPECT_EQ(w->VScrollDay(c.bar)->value(), w->txtDay(c.bar)->text().toInt());
+    }
+}
+
 TEST_F(WizardWindowTest, AnEmptyUnitNameKeepsStepOneAndStoresNothing) {
     frmWizard* w = open();
     const QStringList before = status();

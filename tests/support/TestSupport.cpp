@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -143,6 +146,42 @@ void whenModal(std::function<void(QWidget*)> action, int timeoutMs) {
 void typeText(QWidget* widget, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+namespace {
+// Clicks the upper or the lower of two parts of a vertical scroll bar, found where its style draws them.
+void clickUpperOrLower(QScrollBar* bar, QStyle::SubControl first, QStyle::SubControl second, Arrow which) {
+    // The bar's own style option is protected; the parts' places need only these.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    const QStyle::SubControl controls[2] = {first, second};
+    QRect rects[2];
+    for (int i = 0; i < 2; ++i)
+        rects[i] = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, controls[i], bar);
+    const int upper = rects[0].center().y() <= rects[1].center().y() ? 0 : 1;
+    const int index = which == Arrow::Upper ? upper : 1 - upper;
+    const QRect& rect = rects[index];
+    ASSERT_FALSE(rect.isEmpty()) << "part not drawn on " << bar->objectName().toStdString();
+    ASSERT_EQ(bar->style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, rect.center(), bar), controls[index]);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+}  // namespace
+
+void clickArrow(QScrollBar* bar, Arrow arrow) {
+    clickUpperOrLower(bar, QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine, arrow);
+}
+
+void clickPageArea(QScrollBar* bar, Arrow side) {
+    clickUpperOrLower(bar, QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarAddPage, side);
 }
 
 }  // namespace testing_support

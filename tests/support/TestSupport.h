@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+class QScrollBar;
+
 namespace testing_support {
 
 // Folder of the small fixture books built with the program (samples.mdb, system.mdw).
@@ -98,6 +100,12 @@ void letEventsRun();
 
 // Types text into a widget one character at a time (works for Chinese text too).
 void typeText(QWidget* widget, const QString& text);
+
+// Clicks the upper or the lower arrow of a vertical scroll bar at the centre of where its style
+// draws it, as the user does; clickPageArea the area above or below the handle.
+enum class Arrow { Upper, Lower };
+void clickArrow(QScrollBar* bar, Arrow arrow);
+void clickPageArea(QScrollBar* bar, Arrow side);
 
 // Runs `read` on the books through the shared connection held now, or through one opened for it
 // and released after.

@@ -617,6 +617,21 @@ TEST_F(EntryWindowTest, TheSpinnerWritesItsValueIntoTheAttachmentCount) {
     EXPECT_EQ(window->attachments()->text(), "4");
 }
 
+TEST_F(EntryWindowTest, TheSpinnersUpperArrowCountsTheAttachmentsUpAndTheLowerDown) {
+    open();
+    const struct {
+        int from;
+        Arrow arrow;
+        const char* shown;
+    } cases[] = {{3, Arrow::Upper, "4"}, {3, Arrow::Lower, "2"}, {100, Arrow::Upper, "100"}, {0, Arrow::Lower, "0"}};
+    for (const auto& c : cases) {
+        window->attachmentSpinner()->setValue(c.from);
+        window->attachments()->setText(QString::number(c.from));
+        clickArrow(window->attachmentSpinner(), c.arrow);
+        EXPECT_EQ(window->attachments()->text(), c.shown) << c.from << " " << int(c.arrow);
+    }
+}
+
 // --- toolbar and menus -----------------------------------------------------------------------------------
 
 TEST_F(EntryWindowTest, TheToolbarHasItsButtonsAndTheOnesWithoutActionDoNothing) {
