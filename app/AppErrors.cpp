@@ -12,14 +12,16 @@ void ShowAppError(const QString& description) {
     forms::msgBox(QStringLiteral("Error in application:") + description);
 }
 
-void ReportLoadFailure(QWidget* window, QString& pending) {
+void ReportLoadFailure(QWidget* window, QString& pending, AfterLoadFailure after) {
     if (pending.isEmpty())
         return;
     const QString description = std::exchange(pending, QString());
     QMetaObject::invokeMethod(
         window,
-        [window, description] {
+        [window, description, after] {
             ShowAppError(description);
+            if (after == AfterLoadFailure::Stay)
+                return;
             if (auto* dialog = qobject_cast<QDialog*>(window))
                 dialog->reject();
             else

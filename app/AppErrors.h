@@ -11,10 +11,15 @@ class QWidget;
 
 // Shows "Error in application:" followed by the description (OK button, no icon).
 void ShowAppError(const QString& description);
-// A window whose loading failed: once the event loop runs, shows the failure and closes the
-// window (a dialog rejected, a child window with its frame). Does nothing when `pending` is
-// empty; empties it, so the failure shows once.
-void ReportLoadFailure(QWidget* window, QString& pending);
+// What a window whose loading failed does once the failure is shown.
+enum class AfterLoadFailure {
+    Close,  // a dialog is rejected, a child window closes with its frame
+    Stay,   // it stays open, showing none of what could not be read
+};
+// A window whose loading failed: once the event loop runs, shows the failure, then closes the
+// window or leaves it open as `after` says. Does nothing when `pending` is empty; empties it, so
+// the failure shows once.
+void ReportLoadFailure(QWidget* window, QString& pending, AfterLoadFailure after = AfterLoadFailure::Close);
 
 // The steps of a window's loading: each runs even when one before it failed. A later step
 // mostly fails only because an earlier one did (no connection, so no record set), so the first

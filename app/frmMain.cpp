@@ -546,6 +546,7 @@ QMdiSubWindow* frmMain::AddChild(QWidget* child) {
     const bool maximised = current && current->isMaximized();
     QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    forms::restoreToDesignedSize(sub);
     if (child->windowIcon().isNull())
         sub->setWindowIcon(windowIcon());
     // A child that goes away takes its menus with it; the frame's come back.

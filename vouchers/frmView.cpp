@@ -154,14 +154,18 @@ frmView::frmView(QWidget* parent) : QWidget(parent) {
     LoadSteps opening;
     opening([&] { connection.open(); });
     if (opening.failed()) {
-        openError_ = opening.firstError();
+        loadError_ = opening.firstError();
         opening.logFailure();
         FillJournalGrid(*grdInitData_, rows);
         return;
     }
     LoadSteps reading;
     reading([&] { rows = vouchers::LoadJournal(connection.current()); });
-    reading.logFailure();  // the grid then keeps its title row only
+    if (reading.failed()) {
+        // The grid keeps its title row only, which alone would pass for books without vouchers.
+        loadError_ = reading.firstError();
+        reading.logFailure();
+    }
     connection.release();
     FillJournalGrid(*grdInitData_, rows);
     rows_ = std::move(rows);
@@ -289,10 +293,11 @@ void frmView::PrintReport() {
 
 void frmView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!loaded_ && !openError_.isEmpty()) {
-        ReportLoadFailure(this, openError_);
+    if (!loaded_ && !loadError_.isEmpty()) {
+        ReportLoadFailure(this, loadError_);
         return;
     }
+    ReportLoadFailure(this, loadError_, AfterLoadFailure::Stay);
     if (!shownOnce_) {
         shownOnce_ = true;
         QMetaObject::invokeMethod(

@@ -38,6 +38,7 @@ public:
     void OpenVoucherAt(int row);
 
     // False when the books could not be opened: the window then reports it and closes when shown.
+    // Lines that could not be read are reported when it is shown, and it stays with its title row.
     bool isLoaded() const { return loaded_; }
     forms::FlexGrid* grid() const { return grdInitData_; }
     QLabel* titleLabel() const { return Label1_; }
@@ -56,7 +57,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     bool loaded_ = false;
     bool shownOnce_ = false;
-    QString openError_;
+    QString loadError_;  // shown once the window is
     mutable std::vector<vouchers::JournalRow> rows_;  // the lines shown, until the sheet is made of them
     mutable std::optional<ReportSheet> sheet_;
 };

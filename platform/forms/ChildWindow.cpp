@@ -19,6 +19,8 @@ QSize roomFor(const QMdiSubWindow* sub) {
 
 // Where the designed size is kept on the child window's frame.
 const char* const kDesignedSize = "qvDesignedSize";
+// Set once a child window returns to its designed size when restored.
+const char* const kRestoresDesigned = "qvRestoresDesigned";
 
 }  // namespace
 
@@ -73,6 +75,19 @@ QSize designedSize(const QMdiSubWindow* sub) {
     if ((child && child->sizeHint().isValid()) || !sub->mdiArea())
         return sub->sizeHint().expandedTo(sub->minimumSizeHint());
     return (sub->mdiArea()->viewport()->size() * 2 / 3).expandedTo(sub->minimumSizeHint());
+}
+
+void restoreToDesignedSize(QMdiSubWindow* sub) {
+    if (!sub || sub->property(kRestoresDesigned).toBool())
+        return;
+    sub->setProperty(kRestoresDesigned, true);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [sub](Qt::WindowStates before, Qt::WindowStates now) {
+                         if (!(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                             return;
+                         sub->resize(designedSize(sub));
+                         placeChildWindow(sub, sub->pos());
+                     });
 }
 
 void cascadeChildWindows(QMdiArea* area) {

@@ -24,6 +24,11 @@ void keepDesignedSize(QMdiSubWindow* sub);
 // keepDesignedSize kept it, else the one its layout asks for, else two thirds of the area.
 QSize designedSize(const QMdiSubWindow* sub);
 
+// From now on, whenever the child window leaves the maximised state (its restore button,
+// showNormal), it takes its designed size, as 层叠 gives it: one shown maximised first has no
+// normal size of its own to go back to, and would become a bare title bar.
+void restoreToDesignedSize(QMdiSubWindow* sub);
+
 // Cascades the shown, not minimised child windows of `area`: each restored to its designed size,
 // in steps of a title bar from the top left (starting again there when the next would not fit),
 // the active one last and on top.

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -39,8 +40,19 @@ inline bool changeFile(const QString& path, const char* sql) {
     return done;
 }
 
-// Overwrites the whole page at the root of `table` with noise, as a failing disk would; the
-// file's first page (its header and the list of tables) stays intact.
+// Overwrites page `page` (counted from 1) of the file at `path` with noise, as a failing disk would.
+inline void damagePage(const QString& path, qint64 page, qint64 pageSize) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * pageSize))
+        throw std::runtime_error("cannot damage the file");
+    QByteArray noise(pageSize, Qt::Uninitialized);
+    for (qint64 i = 0; i < pageSize; ++i)
+        noise[i] = static_cast<char>(i * 131 % 253);
+    f.write(noise);
+}
+
+// Overwrites the whole page at the root of `table` with noise; the file's first page (its header
+// and the list of tables) stays intact.
 inline void damageRootPageOf(const QString& path, const char* table) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -58,13 +70,42 @@ inline void damageRootPageOf(const QString& path, const char* table) {
     sqlite3_close(db);
     if (root < 2)
         throw std::runtime_error(std::string("no pages of ") + table);
+    damagePage(path, root, pageSize);
+}
+
+// Overwrites the 16 bytes that open the file (the mark of a database) with noise, as a failing disk
+// would: SQLite no longer opens it, though every page of the books is still there.
+inline void damageHeaderOf(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize))
+    if (!f.open(QIODevice::ReadWrite))
         throw std::runtime_error("cannot damage the file");
-    QByteArray noise(pageSize, Qt::Uninitialized);
-    for (qint64 i = 0; i < pageSize; ++i)
-        noise[i] = static_cast<char>(i * 131 % 253);
+    QByteArray noise(16, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 131 % 253 + 1);
     f.write(noise);
+}
+
+// Overwrites the middle one of the pages that hold the rows of `table` with noise, so that its
+// first rows can be read and the rest cannot. The table needs rows on at least two pages.
+inline void damageMiddlePageOf(const QString& path, const char* table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<qint64> pages;
+    qint64 pageSize = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT pageno, pgsize FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY path",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            pages.push_back(sqlite3_column_int64(st, 0));
+            pageSize = sqlite3_column_int64(st, 1);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (pages.size() < 2)
+        throw std::runtime_error(std::string("the rows of ") + table + " stand on fewer than two pages");
+    damagePage(path, pages[pages.size() / 2], pageSize);
 }
 
 // While it lives, the calling thread obeys file permissions even when run as root: the

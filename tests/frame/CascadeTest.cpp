@@ -1,5 +1,6 @@
 // 层叠 steps the child windows from the top left of the area, each at its designed size, the
-// active one on top, whether they were maximised or tiled before.
+// active one on top, whether they were maximised or tiled before; a child restored from
+// maximised takes that same size.
 #include "accounts/AccountWindows.h"
 #include "app/AppWindows.h"
 #include "app/WindowRegistry.h"
@@ -14,6 +15,11 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionComplex>
+#include <QtTest/QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -34,19 +40,26 @@ protected:
         RegisterVoucherWindows();
         RegisterLedgerWindows();
         modMain::SetAccountSet({2024, 3, 1, true, QString()});
+        newFrame();
+    }
+    void TearDown() override {
+        closeFrame();
+        modMain::SetAccountSet({});
+    }
+
+    void newFrame() {
         main = std::make_unique<frmMain>();
         modMain::gMainForm = main.get();
         main->resize(1200, 900);
         main->show();
         letEventsRun();
     }
-    void TearDown() override {
+    void closeFrame() {
         deleteWindows(main.get());
         main.reset();
         modMain::gMainForm = nullptr;
         modMain::ReleaseDatabase();
         letEventsRun();
-        modMain::SetAccountSet({});
     }
 
     QAction* item(const char* name) { return main->findChild<QAction*>(QLatin1String(name)); }
@@ -66,6 +79,26 @@ protected:
 };
 
 enum class Before { Maximised, TiledAcross, TiledDown };
+
+// Clicks the restore button that the area draws at the right end of the frame's menu bar while
+// `sub` is maximised, in the middle of where the style draws it. The buttons drawn are those its
+// frame has; the size the controls ask for tells that they are the ones assumed here.
+void clickRestoreButton(frmMain& main, QMdiSubWindow* sub) {
+    QWidget* controls = main.menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(controls->isVisible());
+    QStyleOptionComplex option;
+    option.initFrom(controls);
+    option.subControls = QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    if (sub->windowFlags() & Qt::WindowMinimizeButtonHint)
+        option.subControls |= QStyle::SC_MdiMinButton;
+    const QStyle* style = controls->style();
+    ASSERT_EQ(style->sizeFromContents(QStyle::CT_MdiControls, &option, QSize(48, 16), main.MdiArea()),
+              controls->sizeHint());
+    const QRect button = style->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiNormalButton, controls);
+    ASSERT_TRUE(controls->rect().contains(button));
+    QTest::mouseClick(controls, Qt::LeftButton, Qt::NoModifier, button.center());
+}
 
 }  // namespace
 
@@ -129,6 +162,63 @@ TEST_F(CascadeTest, EachChildTakesItsDesignedSizeInStepsWithTheActiveOneOnTop) {
                 EXPECT_GT(sub->x(), order[i - 1]->x());
                 EXPECT_GT(sub->y(), order[i - 1]->y());
             }
+        }
+    }
+    EXPECT_EQ(recorder.texts(), QStringList());
+}
+
+TEST_F(CascadeTest, RestoredFromMaximisedEachChildTakesTheSizeCascadeGivesIt) {
+    const struct {
+        const char* window;
+        std::function<void(frmMain&)> opening;
+        bool restoreButton;  // the wizard has no maximise button, so none to restore it either
+    } windows[] = {
+        // 凭证查询 opens maximised and had no other size before.
+        {"frmView", [](frmMain& m) { m.findChild<QAction*>("mnuAccCx")->trigger(); }, true},
+        {"frmAll", [](frmMain&) { showLedger("frmAll"); }, true},
+        {"frmPart", [](frmMain&) { showLedger("frmPart"); }, true},
+        {"frmInitData", [](frmMain& m) { m.AddChild(WindowRegistry::Get("frmInitData")); }, true},
+        {"frmWizard", [](frmMain&) { WindowRegistry::Invoke(WindowRegistry::Get("frmWizard"), "Display"); }, false},
+    };
+    const struct {
+        const char* how;
+        bool button;
+        std::function<void(frmMain&, QMdiSubWindow*)> restore;
+    } ways[] = {
+        {"showNormal", false, [](frmMain&, QMdiSubWindow* sub) { sub->showNormal(); }},
+        {"restore button", true, [](frmMain& m, QMdiSubWindow* sub) { clickRestoreButton(m, sub); }},
+    };
+    for (const auto& w : windows) {
+        for (const auto& way : ways) {
+            if (way.button && !w.restoreButton)
+                continue;
+            SCOPED_TRACE(std::string(w.window) + ", " + way.how);
+            closeFrame();
+            newFrame();
+            w.opening(*main);
+            letEventsRun();
+            QWidget* child = WindowRegistry::Existing(QLatin1String(w.window));
+            auto* sub = child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+            ASSERT_NE(sub, nullptr);
+            if (!sub->isMaximized())
+                sub->showMaximized();
+            letEventsRun();
+            ASSERT_TRUE(sub->isMaximized());
+
+            way.restore(*main, sub);
+            letEventsRun();
+            EXPECT_FALSE(sub->isMaximized());
+            const QSize restored = sub->size();
+            // Never a bare title bar, and inside the area as far as it fits.
+            EXPECT_GE(child->width(), 200);
+            EXPECT_GE(child->height(), 100);
+            const QRect area = main->MdiArea()->viewport()->rect();
+            if (sub->width() <= area.width() && sub->height() <= area.height())
+                EXPECT_TRUE(area.contains(sub->geometry()));
+
+            item("mnuWindowCascade")->trigger();
+            letEventsRun();
+            EXPECT_EQ(restored, sub->size());
         }
     }
     EXPECT_EQ(recorder.texts(), QStringList());

@@ -6,6 +6,7 @@
 #include "app/modMain.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Twips.h"
+#include "tests/app/BooksFiles.h"
 #include "tests/support/TestSupport.h"
 #include "vouchers/frmView.h"
 
@@ -335,14 +336,52 @@ TEST_F(JournalWindowTest, BooksThatCannotBeOpenedAreReportedAndTheWindowCloses) 
     EXPECT_TRUE(window.isNull());
 }
 
-TEST_F(JournalWindowTest, LinesThatCannotBeReadLeaveTheTitleRowOnly) {
-    addVoucher(1, "2024-01-05", " ", " ", {{"10101", "人民币", "", yuan("5"), {}}});
-    withBooks([](engine::Database db) { return db.execute("drop table pzmx"); });
-    open();
-    EXPECT_TRUE(window->isLoaded());
-    EXPECT_EQ(grid()->rows(), 1);
-    EXPECT_TRUE(recorder.messages.isEmpty());
-    EXPECT_EQ(modMain::gDatabase(), nullptr);
+// Books that open but whose vouchers cannot all be read: the journal says why and shows its title
+// row only, never the lines it read before the failure as if they were all.
+TEST_F(JournalWindowTest, LinesThatCannotBeReadAreReportedAndLeaveTheTitleRowOnly) {
+    const struct {
+        const char* what;
+        void (*damage)(const QString& books);
+        const char* cause;
+    } cases[] = {
+        {"no table of voucher lines",
+         [](const QString&) { withBooks([](engine::Database db) { return db.execute("drop table pzmx"); }); },
+         "pzmx"},
+        {"a page of voucher lines damaged", [](const QString& books) { damageMiddlePageOf(books, "pzmx"); }, "文件已损坏"},
+        {"a page of vouchers damaged", [](const QString& books) { damageMiddlePageOf(books, "jzpz"); }, "文件已损坏"},
+    };
+    const QStringList titles{"", "日期", "制单", "审核", "过帐", "ID", "摘要", "科目代码", "科目名称", "借方金额", "贷方金额"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder books;
+        // Vouchers and lines on several pages.
+        withBooks([](engine::Database db) {
+            engine::Transaction t(db);
+            for (qint64 id = 1; id <= 300; ++id) {
+                db.execute("insert into jzpz (pz_id, pz_date, pz_zd, pz_sh, pz_jz) values (?, '2024-01-05', '许慧敏', ' ', ' ')",
+                           {id});
+                db.execute("insert into pzmx (pz_id, km_id, km_name, pz_zy, jf_je, df_je) values (?, '10101', '人民币', "
+                           "'提取现金备用', ?, 0), (?, '102', '银行存款', '提取现金备用', 0, ?)",
+                           {id, yuan("5"), id, yuan("5")});
+            }
+            t.commit();
+            return 0;
+        });
+        c.damage(books.dbPath());
+        recorder.messages.clear();
+        open();
+        QApplication::processEvents();
+        ASSERT_EQ(recorder.messages.size(), 1);
+        EXPECT_TRUE(recorder.last().startsWith("Error in application:")) << recorder.last().toStdString();
+        EXPECT_TRUE(recorder.last().contains(QString::fromUtf8(c.cause))) << recorder.last().toStdString();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isLoaded());
+        EXPECT_EQ(grid()->rows(), 1);
+        EXPECT_EQ(grid()->rowTexts(0), titles);
+        EXPECT_EQ(modMain::gDatabase(), nullptr);
+        delete window.data();
+    }
 }
 
 #include "JournalWindowTest.moc"
