@@ -51,12 +51,17 @@ bool isStoredName(const QVariant& stored, bool mayBeNull) {
     return name == u" " || (!name.isEmpty() && name == name.trimmed());
 }
 
-// A name whose first or last character may be a blank of some kind (a superset, so that the
-// program's own rule decides): the ASCII ones and controls, and U+007F up to the ideographic blank.
+// Whether a maker, auditor or poster may have a blank around it that the program's trimming would
+// remove: every character QString::trimmed() takes for a blank, as SQL's char() list.
 QString mayHaveBlanks(const char* column) {
-    return QStringLiteral("(%1 IS NOT ' ' AND (%1 IS NULL OR %1 = '' OR unicode(%1) < 33 OR unicode(%1) BETWEEN 127 AND 12288 "
-                          "OR unicode(substr(%1, -1)) < 33 OR unicode(substr(%1, -1)) BETWEEN 127 AND 12288))")
-        .arg(QLatin1String(column));
+    static const QString blanks = [] {
+        QStringList codes;
+        for (char32_t c = 0; c <= 0xffff; ++c)
+            if (QChar(c).isSpace())
+                codes << QString::number(c);
+        return QStringLiteral("char(%1)").arg(codes.join(u','));
+    }();
+    return QStringLiteral("(%1 IS NOT ' ' AND (%1 IS NULL OR %1 = '' OR %1 <> trim(%1, %2)))").arg(QLatin1String(column), blanks);
 }
 
 // The status fields as the typed record reads them (AccountSetOf: digits with ASCII blanks around),
@@ -205,8 +210,8 @@ std::vector<engine::ValueRule> ValueRules() {
          }},
         // Posting carries a line into its account and the parents; one on a summary account would
         // give that account turnover no detail account has.
-        {QStringLiteral("SELECT l.pz_id AS id, l.km_id AS code FROM pzmx l JOIN kmmx k ON k.km_id = l.km_id "
-                        "WHERE k.km_mx = 0 ORDER BY l.pz_id"),
+        {QStringLiteral("SELECT pz_id AS id, km_id AS code FROM pzmx WHERE km_id IN (SELECT km_id FROM kmmx WHERE km_mx = 0) "
+                        "ORDER BY pz_id"),
          [](const QVariantMap& row) {
              return QStringLiteral("凭证 %1 的分录科目 %2 是汇总科目，分录只能记在明细科目上").arg(number(row, "id")).arg(text(row, "code"));
          }},

@@ -50,12 +50,17 @@ QDate firstVoucherDate(const QString& dir) {
     return date;
 }
 
-// Fresh books as supplied (a status row, the account set not yet enabled), initialised and
-// started for `year` with first period 1 as the administrator and the wizard leave them.
+// Fresh books as supplied (a status row, the account set not yet enabled, the users the year is
+// worked by), initialised and started for `year` with first period 1 as the administrator and the
+// wizard leave them.
 void initialise(engine::Database db, int year) {
     RunSqlScripts(db, {ReadSqlScript(QStringLiteral(QV_SCHEMA))});
     db.execute("insert into Status (Year, Month, StartMonth, Company, HyName, IniInfo, IsHsxm, IsHssl, IsCompany) "
                "values ('', '', '', '', '', 0, 0, 0, 0)");
+    for (const auto& [name, role] : {std::pair{QStringLiteral("何文涛"), Rights::kAdministrator},
+                                     std::pair{QStringLiteral("许慧敏"), Rights::kVoucherMaker},
+                                     std::pair{QStringLiteral("邓立新"), Rights::kVoucherAuditor}})
+        db.execute("insert into User (PersonName, PersonLevel, PassWord) values (?, ?, '')", {name, role});
     if (Initialisation::InitialiseAccountSet(db, Rights::kAdministrator) != Initialisation::Verdict::Done)
         throw std::runtime_error("initialisation refused");
     const Wizard::StartResult start = Wizard::StoreStart(db, QStringLiteral("基准测试单位"), year, 1);
