@@ -41,6 +41,21 @@ QString NotALedgerText(const QString& fault) {
     return fault.isEmpty() ? text : text + QLatin1Char('\n') + fault;
 }
 
+QString BackupWarningText(const QString& fault) {
+    return QStringLiteral("备份完成，请妥善保存备份数据！\n但帐套中有程序不会写入的数据：%1。"
+                          "用这个备份恢复帐套时，程序会拒绝它。")
+        .arg(fault);
+}
+
+QString KeptDamagedText(const QString& kept, bool restored) {
+    if (restored)
+        return QStringLiteral("原来的帐套文件已损坏，恢复前已把它原样另存为：\n%1\n"
+                              "其中可能还有备份之后录入的数据，可以用数据修复工具找回；不再需要时，可以自行删除。")
+            .arg(kept);
+    return QStringLiteral("帐套没有恢复。帐套文件已损坏，恢复前已把它原样另存为：\n%1\n其中的数据可以用数据修复工具找回。")
+        .arg(kept);
+}
+
 bool IsLedgerFile(const QString& path, const QString& databasePassword) {
     return CheckLedgerFile(path, databasePassword).ok();
 }
@@ -67,11 +82,17 @@ Result resultOf(const forms::CopyResult& copied) {
     return {Status::Failed, copied.error};
 }
 
-forms::CopyCheck ledgerCheck(const QString& databasePassword) {
-    return [databasePassword](const QString& path) {
+// Takes only a file that passes CheckLedgerFile; with `valueFault`, also one whose only fault is a
+// value its books hold, which goes there.
+forms::CopyCheck ledgerCheck(const QString& databasePassword, QString* valueFault = nullptr) {
+    return [databasePassword, valueFault](const QString& path) {
         const engine::FileCheck check = CheckLedgerFile(path, databasePassword);
         if (check.ok())
             return QString();
+        if (valueFault && check.verdict == engine::FileVerdict::ValueFault) {
+            *valueFault = check.detail;
+            return QString();
+        }
         return check.detail.isEmpty() ? QStringLiteral("该文件不是帐套数据库。") : check.detail;
     };
 }
@@ -102,8 +123,10 @@ forms::FileFiller pagesOf(const engine::Database& db, const QString& target, con
 }
 
 // Writes the checked copy into the books `books` where they are; their mode stays, with the
-// owner's reading and writing added (the books must be the owner's to write).
-forms::CopyResult writtenInto(const QString& copy, const QString& books, const forms::CopyProgress& progress) {
+// owner's reading and writing added (the books must be the owner's to write). Damaged books are
+// kept first, at `kept`.
+forms::CopyResult writtenInto(const QString& copy, const QString& books, const forms::CopyProgress& progress,
+                              QString* kept) {
     const QFileDevice::Permissions mode = forms::modeOf(books);
     const bool widened = (mode & kOwnersAccess) != kOwnersAccess;
     if (widened) {
@@ -116,7 +139,7 @@ forms::CopyResult writtenInto(const QString& copy, const QString& books, const f
     }
     forms::CopyResult written{forms::CopyStatus::Copied, QString()};
     try {
-        if (!engine::copyDatabaseInto(copy, books, progress))
+        if (!engine::copyDatabaseInto(copy, books, progress, kept))
             written = {forms::CopyStatus::Cancelled, QString()};
     } catch (const NumberedError& e) {
         written = {forms::CopyStatus::Failed, e.description()};
@@ -154,9 +177,12 @@ Result Restore(const QString& source, const QString& books, const AskReplace& as
     const forms::CopyProgress writing = [&](qint64 done, qint64 total) {
         return !progress || progress(size + done, size + total);
     };
-    return resultOf(forms::copyFileThrough(source, target, copying, check, [&](const QString& copy) {
-        return writtenInto(copy, target, writing);
+    QString kept;
+    Result result = resultOf(forms::copyFileThrough(source, target, copying, check, [&](const QString& copy) {
+        return writtenInto(copy, target, writing, &kept);
     }));
+    result.kept = kept;
+    return result;
 }
 
 Result Backup(const QString& books, const QString& target, const QString& databasePassword,
@@ -168,18 +194,24 @@ Result Backup(const QString& books, const QString& target, const QString& databa
         return {Status::Failed, QStringLiteral("帐套数据正在修改，请在修改完成后再备份。")};
     if (const std::optional<Result> refused = refusal(books, target, askReplace))
         return *refused;
-    const forms::CopyCheck check = ledgerCheck(databasePassword);
+    QString valueFault;
+    const forms::CopyCheck check = ledgerCheck(databasePassword, &valueFault);
     const QFileDevice::Permissions permissions = forms::modeOf(books);
+    const auto told = [&valueFault](Result result) {
+        if (result.status == Status::Copied)
+            result.warning = valueFault;
+        return result;
+    };
     if (held)
-        return resultOf(forms::writeFileAtomically(target, pagesOf(open, target, progress), permissions, check));
+        return told(resultOf(forms::writeFileAtomically(target, pagesOf(open, target, progress), permissions, check)));
     // With no journal, the file on disk is the last commit.
     if (!QFileInfo::exists(books + QStringLiteral("-journal")))
-        return resultOf(forms::copyFileAtomically(books, target, progress, check));
+        return told(resultOf(forms::copyFileAtomically(books, target, progress, check)));
     try {
         engine::Database own = engine::DBEngine::defaultWorkspace().openDatabase(
             books, true, false, QStringLiteral(";PWD=") + databasePassword);
         const Result result =
-            resultOf(forms::writeFileAtomically(target, pagesOf(own, target, progress), permissions, check));
+            told(resultOf(forms::writeFileAtomically(target, pagesOf(own, target, progress), permissions, check)));
         own.close();
         return result;
     } catch (const NumberedError& e) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace BackupRestore {
 
@@ -32,17 +33,32 @@ bool IsInUse(const QString& path, const QString& databasePassword);
 
 enum class Status { Copied, Declined, Cancelled, Failed };
 struct Result {
+    Result() = default;
+    Result(Status status, QString error) : status(status), error(std::move(error)) {}
+
     Status status = Status::Failed;
     QString error;  // what failed, told in Chinese
+    // Backup: the first value the copied books hold that the program never writes (the check's
+    // ValueFault), told in Chinese; the copy is kept all the same. Empty when there is none.
+    QString warning;
+    // Restore: where the bytes of damaged books were kept before anything was written into them
+    // (engine::copyDatabaseInto), whether or not the restore finished. Empty when none were.
+    QString kept;
 };
+
+// What backup tells instead of its completion when the copy holds `fault` (Result::warning).
+QString BackupWarningText(const QString& fault);
+// What restore tells of the damaged books kept at `kept`, after a finished restore (`restored`) or
+// one cancelled or failed.
+QString KeptDamagedText(const QString& kept, bool restored);
 
 // Asked before an existing target is replaced; false keeps it.
 using AskReplace = std::function<bool()>;
 
 // Both copies below are atomic: an existing target is replaced only when askReplace agrees, and
-// the copy must pass CheckLedgerFile with `databasePassword` before it takes the target's place. A
-// declined, cancelled, refused or failed copy leaves the target as it was. Neither copies a file
-// onto itself.
+// the copy is checked with CheckLedgerFile and `databasePassword` before it takes the target's
+// place. A declined, cancelled, refused or failed copy leaves the target as it was. Neither copies
+// a file onto itself.
 
 // Copies the backup `source` over the books `books`: checked as a copy beside them, then written
 // into the books file itself (engine::copyDatabaseInto), so that every path to the books (a link, a
@@ -50,6 +66,10 @@ using AskReplace = std::function<bool()>;
 // They keep the mode of the books they replace, with the owner's reading and writing added; books
 // made anew are the owner's alone, as new books are. Books reached through a symbolic link are
 // restored where the link leads; the link stays. Progress counts the bytes of both copies.
+// Only a backup that passes the check is taken. Damaged books are kept whole beside them first
+// (Result::kept); a finished restore leaves that file where it is, since it may be the only copy of
+// what was entered after the backup, and the user is told its path. A restore that cannot keep
+// them fails and leaves them untouched.
 Result Restore(const QString& source, const QString& books, const AskReplace& askReplace,
                const forms::CopyProgress& progress, const QString& databasePassword);
 
@@ -57,6 +77,10 @@ Result Restore(const QString& source, const QString& books, const AskReplace& as
 // the connection that holds them, when there is one (refused while it has a change under way);
 // else a plain copy when no journal lies beside them; else through a connection of its own, whose
 // opening rolls back the change left unfinished.
+// The copy is a plain copy of the books: a copy damaged on the way (SQLite's integrity check, the
+// schema, the password, the status row) is refused and removed; one whose only fault is a value
+// the books themselves hold is kept, and that fault is Result::warning, since a copy is what such
+// books need most. Restore refuses such a copy, naming the fault.
 Result Backup(const QString& books, const QString& target, const QString& databasePassword,
               const engine::Database& open, const AskReplace& askReplace,
               const forms::CopyProgress& progress = {});

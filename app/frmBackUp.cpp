@@ -142,7 +142,7 @@ void FolderCopyDialog::reportError(const QString& description) {
     ShowAppError(description);
 }
 
-bool FolderCopyDialog::copyWithDialogs(const Copy& copy, bool askReplace) {
+BackupRestore::Result FolderCopyDialog::copyWithDialogs(const Copy& copy, bool askReplace) {
     const BackupRestore::AskReplace ask = [askReplace] {
         return !askReplace ||
                forms::msgBox(QStringLiteral("文件已存在，是否替换？"), forms::Icon::Question,
@@ -167,13 +167,9 @@ bool FolderCopyDialog::copyWithDialogs(const Copy& copy, bool askReplace) {
     };
     const BackupRestore::Result result = copy(ask, progress);
     progressDialog.reset();
-    switch (result.status) {
-    case BackupRestore::Status::Copied: return true;
-    case BackupRestore::Status::Failed: reportError(result.error); return false;
-    case BackupRestore::Status::Declined:
-    case BackupRestore::Status::Cancelled: break;
-    }
-    return false;
+    if (result.status == BackupRestore::Status::Failed)
+        reportError(result.error);
+    return result;
 }
 
 frmBackUp::frmBackUp(QWidget* parent)
@@ -203,6 +199,11 @@ void frmBackUp::Start() {
     const auto backup = [&](const BackupRestore::AskReplace& ask, const forms::CopyProgress& progress) {
         return BackupRestore::Backup(modMain::gDbName, *target, password, open, ask, progress);
     };
-    if (copyWithDialogs(backup, true))
+    const BackupRestore::Result result = copyWithDialogs(backup, true);
+    if (result.status != BackupRestore::Status::Copied)
+        return;
+    if (result.warning.isEmpty())
         forms::msgBox(QStringLiteral("备份完成，请妥善保存备份数据！"));
+    else
+        forms::msgBox(BackupRestore::BackupWarningText(result.warning), forms::Icon::Warning);
 }

@@ -39,10 +39,10 @@ protected:
     virtual void Start() = 0;
 
     // Runs `copy` with the replace question (when `askReplace`), a progress dialog for large
-    // files and an error message; true when the file was copied.
+    // files and an error message; its result.
     using Copy = std::function<BackupRestore::Result(const BackupRestore::AskReplace&,
                                                      const forms::CopyProgress&)>;
-    bool copyWithDialogs(const Copy& copy, bool askReplace);
+    BackupRestore::Result copyWithDialogs(const Copy& copy, bool askReplace);
     static void reportError(const QString& description);
     // The books' file name in the chosen folder; nothing (after reporting why) when the folder
     // cannot be used.

@@ -67,10 +67,16 @@ void frmRestore::Start() {
         // Checked again as copied, so that what is written into the books is what was checked.
         return BackupRestore::Restore(source, target, ask, progress, password);
     };
-    if (!copyWithDialogs(copy, false))
-        return;
-    forms::msgBox(QStringLiteral("恢复完成，请核对有关份数据！"));
-    loginAgain();
+    const BackupRestore::Result result = copyWithDialogs(copy, false);
+    const bool restored = result.status == BackupRestore::Status::Copied;
+    if (restored)
+        forms::msgBox(QStringLiteral("恢复完成，请核对有关份数据！"));
+    // The only copy of the damaged books may be the one kept: its place is told however it ended.
+    if (!result.kept.isEmpty())
+        forms::msgBox(BackupRestore::KeptDamagedText(result.kept, restored),
+                      restored ? forms::Icon::Information : forms::Icon::Warning);
+    if (restored)
+        loginAgain();
 }
 
 bool frmRestore::closeConnectedWindows() {

@@ -4,10 +4,15 @@
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/SystemErrors.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace engine {
@@ -60,6 +65,143 @@ qint64 pragmaValue(sqlite3* db, const char* sql) {
 
 bool isNoDatabase(int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; }
 
+// Whether SQLite finds the open books damaged; every page is read once.
+bool pagesDamaged(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool sound = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+                 sqlite3_step(st) == SQLITE_ROW &&
+                 qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sound = sound && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return !sound;
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Copies all of `in` from its start into `out` from its start; 0, or the errno of the failure.
+int copyBytes(int in, int out) {
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0)
+        return errno;
+    for (;;) {
+        const ssize_t n = ::read(in, piece.data(), size_t(piece.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (!writeAll(out, piece.constData(), n))
+            return errno;
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // 0, or the errno of a failed close (where some file systems tell of a full disk).
+    int close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
+
+private:
+    int fd_;
+};
+
+// Keeps the bytes of the damaged books `books` in a new file beside them, synced with its name;
+// its path. Raises, leaving no part of it, when they cannot be kept whole.
+QString keepDamaged(const QString& books, const char* source) {
+    const QFileInfo info(books);
+    const QString stem = info.absoluteFilePath() + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = stem;
+    const auto refuse = [&](int error) {
+        fail(engine_error::IoError, source,
+             QStringLiteral("帐套文件“%1”已损坏。恢复前须先把它原样另存为“%2”，但不能保存：%3。"
+                            "为了不丢失其中的数据，帐套没有恢复，帐套文件也没有改动。")
+                 .arg(books, kept, systemErrorText(error)));
+    };
+    Descriptor in(::open(QFile::encodeName(books).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
+        refuse(errno);
+    // Never over a file already there: an earlier restore may have kept other damaged books.
+    int made = -1;
+    for (int n = 2; made < 0; ++n) {
+        made = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made < 0 && errno != EEXIST)
+            refuse(errno);
+        if (made < 0)
+            kept = stem + QLatin1Char('-') + QString::number(n);
+    }
+    Descriptor out(made);
+    int error = copyBytes(in.get(), out.get());
+    if (error == 0 && ::fchmod(out.get(), st.st_mode & 0666) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(out.get()) != 0)
+        error = errno;
+    if (error == 0)
+        error = out.close();
+    if (error != 0) {
+        ::unlink(QFile::encodeName(kept).constData());
+        refuse(error);
+    }
+    // The new name must outlive a crash as well as the bytes.
+    Descriptor folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
+        error = errno;
+        ::unlink(QFile::encodeName(kept).constData());
+        refuse(error);
+    }
+    return kept;
+}
+
+// Books emptied to take a copy that did not finish get their own bytes back from the copy kept of
+// them, once the rollback has left them empty; a rollback still due would empty them again, so
+// its journal goes too. Should that fail, the kept copy still holds them.
+class PutBackUnlessDone {
+public:
+    PutBackUnlessDone(OwnConnection& books, const QString& path, const QString& kept)
+        : books_(books), path_(QFile::encodeName(path)), kept_(QFile::encodeName(kept)) {}
+    PutBackUnlessDone(const PutBackUnlessDone&) = delete;
+    ~PutBackUnlessDone() {
+        if (done_)
+            return;
+        books_.reset();
+        Descriptor from(::open(kept_.constData(), O_RDONLY | O_CLOEXEC));
+        Descriptor to(::open(path_.constData(), O_WRONLY | O_CLOEXEC));
+        if (from.get() < 0 || to.get() < 0 || ::ftruncate(to.get(), 0) != 0 || copyBytes(from.get(), to.get()) != 0 ||
+            ::fsync(to.get()) != 0)
+            return;
+        ::unlink((path_ + "-journal").constData());
+    }
+    void done() { done_ = true; }
+
+private:
+    OwnConnection& books_;
+    QByteArray path_;
+    QByteArray kept_;
+    bool done_ = false;
+};
+
 // Opens the books for the copy: locked once read and until closed, so that no other program reads
 // them half-written, with a rollback journal synced before the books are written, so that a
 // failure or crash part-way is undone. Returns the result of the first reading of the books.
@@ -87,7 +229,7 @@ int openBooks(OwnConnection& c, const QString& books, const char* source, const 
 
 }  // namespace
 
-bool copyDatabaseInto(const QString& source, const QString& books, const CopyProgressFunction& progress) {
+bool copyDatabaseInto(const QString& source, const QString& books, const CopyProgressFunction& progress, QString* kept) {
     static const char* const src = "engine::copyDatabaseInto";
     const QString what = QStringLiteral("帐套文件“%1”不能写入").arg(books);
 
@@ -103,17 +245,28 @@ bool copyDatabaseInto(const QString& source, const QString& books, const CopyPro
     const qint64 total = pragmaValue(from.db, "PRAGMA page_count") * pageSize;
 
     OwnConnection to;
+    std::optional<PutBackUnlessDone> putBack;
+    const auto keep = [&] {
+        const QString path = keepDamaged(books, src);
+        if (kept)
+            *kept = path;
+        return path;
+    };
     rc = openBooks(to, books, src, what);
     if (isNoDatabase(rc)) {
-        // Books that SQLite cannot open at all hold nothing to keep (what a failing disk leaves):
-        // emptied where they are, they take the copy like new books.
+        // SQLite cannot write into what it cannot open: emptied where they are, the books take the
+        // copy like new books.
         to.reset();
+        if (QFileInfo(books).size() > 0)
+            putBack.emplace(to, books, keep());
         QFile file(books);
         if (!file.resize(0)) {
             const int error = errno;
             fail(engine_error::IoError, src, what + QStringLiteral("：") + fileErrorText(file, error));
         }
         rc = openBooks(to, books, src, what);
+    } else if (rc == SQLITE_OK && pagesDamaged(to.db)) {
+        keep();
     }
     if (rc != SQLITE_OK)
         failSql(to.db, rc, src, what);
@@ -146,6 +299,8 @@ bool copyDatabaseInto(const QString& source, const QString& books, const CopyPro
     if (rc != SQLITE_OK)
         failSql(to.db, rc, src, what);
     rollBack.done();
+    if (putBack)
+        putBack->done();
     // Once done, the books are the copy: too late to cancel.
     if (progress)
         progress(total, total);

@@ -575,13 +575,16 @@ FileCheck shapeCheck(sqlite3* db, const LedgerShape& shape, bool wholeFile) {
     if (!expected->error.isEmpty())
         return verdict(FileVerdict::Unreadable, QStringLiteral("程序的数据库结构不能建立：%1").arg(expected->error));
     try {
-        QString fault = shapeFault(db, shape, *expected);
-        if (fault.isEmpty() && wholeFile)
-            fault = kindsFault(db, *expected);
-        if (fault.isEmpty() && wholeFile)
+        if (QString fault = shapeFault(db, shape, *expected); !fault.isEmpty())
+            return verdict(FileVerdict::WrongShape, fault);
+        if (!wholeFile)
+            return verdict(FileVerdict::Ledger, QString());
+        // The file is sound; what is wrong lies in the values the books hold.
+        QString fault = kindsFault(db, *expected);
+        if (fault.isEmpty())
             fault = valuesFault(db, shape.valueRules);
         if (!fault.isEmpty())
-            return verdict(FileVerdict::WrongShape, fault);
+            return verdict(FileVerdict::ValueFault, fault);
     } catch (const ReadFailure& failure) {
         return readFailure(db, failure.rc);
     }

@@ -28,6 +28,9 @@ enum class FileVerdict {
     BadPassword,   // protected by another database password
     WrongShape,    // not of the shape asked for (LedgerShape): the program could not work with it, or its
                    // own operations would damage it (a trigger, a changed default, a key missing)
+    ValueFault,    // of the right shape, but holding a value the program never writes: a value not of its
+                   // column's kind, or one that breaks a LedgerShape value rule (an unbalanced voucher).
+                   // Sound as a file, so a copy of the books in use is kept; not taken as books.
 };
 
 struct FileCheck {
@@ -78,7 +81,8 @@ FileCheck checkLedgerShape(Database db, const LedgerShape& shape);
 // is one the program verifies (secretHashFault), whose every column holds values of its declared
 // kind or Null (money, declared CURRENCY: whole ten-thousandths, integers; INTEGER: integers;
 // BOOLEAN: 0 or 1; DATE and TEXT: text; REAL: numbers), and whose values pass shape.valueRules.
-// Read only: the file is never written, locked for writing or touched in its dates, and nothing
+// A value of the wrong kind or against a rule is the verdict ValueFault, every other fault comes
+// first and has a verdict of its own. Read only: the file is never written, locked for writing or touched in its dates, and nothing
 // is made beside it, so a file on read-only media, in a read-only folder or of another owner is
 // checked like any other (media that cannot even take a read lock are read without one).
 FileCheck checkLedgerFile(const QString& path, const QString& password, const LedgerShape& shape);
@@ -99,10 +103,18 @@ bool backupDatabase(Database db, const QString& target, const CopyProgressFuncti
 // books locked from their first reading until closed, so that no other program reads them
 // half-written and a crash part-way is rolled back at their next opening. The file stays the same
 // file, so every path to it (links, mounts) and every flock() on it meet the copy; it takes the
-// page size of `source`. Books SQLite cannot open at all (not a database, cut short) are emptied
-// first. Each step of the copy counts as one write of a FailurePlan.
+// page size of `source`. Each step of the copy counts as one write of a FailurePlan.
+// Damaged books (SQLite cannot open them at all, or finds a damaged page in them) may still give
+// their data back to a recovery tool: before anything is written into them, their bytes are kept
+// in a new file beside them, "<books name>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... added
+// rather than replace a file), synced to disk, and `kept` is set to its path at once, so that the
+// caller can name it however the copy ends. Nothing here removes it: after a finished copy it is
+// the only copy of the damaged books. When they cannot be kept (a full disk, a folder not
+// writable), NumberedError is raised and the books are untouched. Books SQLite cannot open are
+// then emptied to take the copy like new books, and get their bytes back when it does not finish.
 // Returns false when `progress` cancelled before the copy was done; the books are then as they
 // were. Failures raise NumberedError naming the books, and leave them as they were.
-bool copyDatabaseInto(const QString& source, const QString& books, const CopyProgressFunction& progress = {});
+bool copyDatabaseInto(const QString& source, const QString& books, const CopyProgressFunction& progress = {},
+                      QString* kept = nullptr);
 
 }  // namespace engine

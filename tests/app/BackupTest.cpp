@@ -324,3 +324,54 @@ TEST_F(BackupTest, ACopyThroughTheOpenBooksReportsProgressAndCanBeCancelled) {
     EXPECT_EQ(seen.last(), std::make_pair(size, size));
     EXPECT_TRUE(isLedger(backupFile()));
 }
+
+// Another program may leave a value the program never writes in the books in use: they are copied
+// all the same, the fault told, and a restore from that copy refuses it.
+TEST_F(BackupTest, BooksHoldingAValueTheProgramNeverWritesAreCopiedTellingTheFault) {
+    const char* enabled = "update Status set Year = '2024', Month = '1', StartMonth = '1', IniInfo = 1;";
+    const struct {
+        std::string plant;
+        const char* fault;
+    } cases[] = {
+        {std::string(enabled) + "insert into jzpz values (1, '2024-01-05', '许慧敏', ' ', ' ', 0);"
+                                "insert into pzmx values (1, '101', '现金', ' ', 200000, 0), (1, '10201', '工商银行', ' ', 0, 100000)",
+         "凭证 1 借贷不平衡：借方合计 20.00，贷方合计 10.00"},
+        {"update kmmx set M01_Dfye = 'abc' where km_id = '101'",
+         "数据表 kmmx 的金额列 M01_Dfye 存有文字“abc”，金额只能是整数的万分之一元"},
+    };
+    const QByteArray supplied = bytes(folder.dbPath());
+    for (const auto& c : cases) {
+        const QString fault = QString::fromUtf8(c.fault);
+        for (bool open : {false, true}) {
+            SCOPED_TRACE(std::string(c.fault) + (open ? ", open" : ", closed"));
+            modMain::ReleaseDatabase();
+            ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
+            ASSERT_TRUE(changeFile(folder.dbPath(), c.plant.c_str()));
+            const QByteArray planted = bytes(folder.dbPath());
+            QFile::remove(backupFile());
+            if (open)
+                modMain::OpenDatabase();
+            recorder.messages.clear();
+            backUp();
+
+            ASSERT_EQ(recorder.messages.size(), 1);
+            EXPECT_EQ(recorder.messages[0].text, BackupRestore::BackupWarningText(fault));
+            EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Warning);
+            EXPECT_TRUE(recorder.messages[0].text.contains(fault));
+            EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("程序会拒绝它")));
+            const engine::FileCheck copied = BackupRestore::CheckLedgerFile(backupFile(), password);
+            EXPECT_EQ(copied.verdict, engine::FileVerdict::ValueFault);
+            EXPECT_EQ(copied.detail, fault);
+            if (!open)
+                EXPECT_EQ(bytes(backupFile()), planted);
+            EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"samples.mdb"});
+
+            modMain::ReleaseDatabase();
+            const BackupRestore::Result restored = BackupRestore::Restore(
+                backupFile(), folder.dbPath(), [] { return true; }, {}, password);
+            EXPECT_EQ(restored.status, BackupRestore::Status::Failed);
+            EXPECT_TRUE(restored.error.endsWith(fault)) << restored.error.toStdString();
+            EXPECT_EQ(bytes(folder.dbPath()), planted);
+        }
+    }
+}

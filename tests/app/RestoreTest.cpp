@@ -16,9 +16,12 @@
 #include "tests/app/BooksFiles.h"
 #include "tests/app/PlantedSchema.h"
 #include "tests/platform/engine/DiskFull.h"
+#include "tests/platform/forms/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QMap>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -54,6 +57,11 @@ namespace {
 QByteArray bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeBytes(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 // A copy of `books` at `path`, changed by `sql` as another program might have left it.
@@ -199,6 +207,11 @@ protected:
         ASSERT_GT(QFileInfo(backupFile()).size(), 4 * QFileInfo(folder.dbPath()).size());
     }
     QStringList beside() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+    // The copies of damaged books kept beside them.
+    QStringList keptCopies() const {
+        return QDir(folder.path()).entryList({QStringLiteral("samples.mdb.damaged-*")}, QDir::Files | QDir::Hidden);
+    }
+    QString kept(const QString& name) const { return QDir(folder.path()).filePath(name); }
     // Restores the books, held by this program, from a backup taken before they were changed, and
     // expects `other`, a second path to them, to lead to the restored books and their lock.
     void expectRestoredThrough(const QString& other) {
@@ -814,5 +827,199 @@ TEST_F(RestoreTest, AFailureOrCancelPartWayLeavesTheBooksAsTheyWere) {
         const BackupRestore::Result result = restore(folder.dbPath(), [&](qint64, qint64) { return calls++ < cancelAt; });
         EXPECT_EQ(result.status, BackupRestore::Status::Cancelled);
         expectBooksAsBefore();
+    }
+}
+
+// Damaged books may still give a recovery tool the whole year back.
+const struct {
+    const char* name;
+    void (*damage)(const QString& books);
+} kDamages[] = {
+    {"header overwritten", [](const QString& books) { damageHeaderOf(books); }},
+    {"a page of the chart damaged", [](const QString& books) { damageRootPageOf(books, "kmmx"); }},
+};
+
+// A restore keeps their bytes beside them before writing into them, never over an earlier kept
+// copy, and names the copy.
+TEST_F(RestoreTest, DamagedBooksAreKeptBesideThemAndNamedAfterTheRestore) {
+    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        setCompany(QStringLiteral("Changed After Backup"));
+        d.damage(folder.dbPath());
+        const QByteArray damaged = bytes(folder.dbPath());
+        // Copies kept by earlier restores, some under the names this one would take first.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 3; ++second)
+            ASSERT_TRUE(writeBytes(kept("samples.mdb.damaged-" + now.addSecs(second).toString("yyyyMMdd-HHmmss")),
+                                   "an earlier copy"));
+        QMap<QString, QByteArray> earlier;
+        for (const QString& name : keptCopies())
+            earlier.insert(name, bytes(kept(name)));
+        answerLogin(true);
+        recorder.messages.clear();
+        restoreFrom(backup.path());
+
+        QStringList made = keptCopies();
+        for (auto e = earlier.cbegin(); e != earlier.cend(); ++e) {
+            EXPECT_TRUE(bytes(kept(e.key())) == e.value()) << "an earlier copy changed: " << e.key().toStdString();
+            made.removeOne(e.key());
+        }
+        ASSERT_EQ(made.size(), 1);
+        const QString copy = kept(made.first());
+        EXPECT_TRUE(bytes(copy) == damaged) << "the kept copy differs";
+        ASSERT_EQ(recorder.texts(), (QStringList{QStringLiteral("文件已存在，是否替换？"),
+                                                 QStringLiteral("恢复完成，请核对有关份数据！"),
+                                                 BackupRestore::KeptDamagedText(copy, true)}));
+        EXPECT_TRUE(recorder.last().contains(copy));
+        EXPECT_EQ(recorder.messages.last().icon, forms::Icon::Information);
+        EXPECT_TRUE(samePages(folder.dbPath(), backupFile()));
+        EXPECT_EQ(company(), original);
+    }
+}
+
+// Until a restore has finished, damaged books stay as they were, and the copy kept of them holds
+// them even when the program is killed part-way; the dialog names the copy.
+TEST_F(RestoreTest, ACancelFailureOrKillPartWayLeavesDamagedBooksAsTheyWere) {
+    makeLargeBackup();
+    const QByteArray sound = bytes(folder.dbPath());
+    const QStringList files = beside();
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
+        d.damage(folder.dbPath());
+        const QByteArray damaged = bytes(folder.dbPath());
+        int keptSeen = 0;
+        const auto expectKeptAndAsBefore = [&](const BackupRestore::Result& result) {
+            EXPECT_TRUE(bytes(folder.dbPath()) == damaged) << "the damaged books changed";
+            if (!result.kept.isEmpty()) {
+                ++keptSeen;
+                EXPECT_EQ(keptCopies(), QStringList{QFileInfo(result.kept).fileName()});
+                EXPECT_TRUE(bytes(result.kept) == damaged) << "the kept copy differs";
+                QFile::remove(result.kept);
+            }
+            EXPECT_EQ(beside(), files);
+        };
+        // A scratch copy of the damaged books shows how the whole restore goes.
+        QTemporaryDir scratchFolder;
+        const QString scratch = QDir(scratchFolder.path()).filePath("samples.mdb");
+        const auto restoreScratch = [&](const forms::CopyProgress& progress = {}) {
+            QFile::remove(scratch);
+            EXPECT_TRUE(writeBytes(scratch, damaged));
+            return BackupRestore::Restore(backupFile(), scratch, [] { return true; }, progress, password);
+        };
+
+        // Cancelled at each report of progress.
+        QList<std::pair<qint64, qint64>> seen;
+        const BackupRestore::Result whole = restoreScratch([&](qint64 done, qint64 total) {
+            seen.append({done, total});
+            return true;
+        });
+        ASSERT_EQ(whole.status, BackupRestore::Status::Copied) << whole.error.toStdString();
+        EXPECT_TRUE(bytes(whole.kept) == damaged);
+        ASSERT_GE(seen.size(), 4);
+        for (int cancelAt = 0; cancelAt < seen.size() - 1; ++cancelAt) {
+            SCOPED_TRACE(cancelAt);
+            int calls = 0;
+            const BackupRestore::Result result = restore(folder.dbPath(), [&](qint64, qint64) { return calls++ < cancelAt; });
+            EXPECT_EQ(result.status, BackupRestore::Status::Cancelled);
+            expectKeptAndAsBefore(result);
+        }
+
+        // Each step of the copy into the books fails in turn.
+        {
+            engine::FailurePlan plan;
+            ASSERT_EQ(restoreScratch().status, BackupRestore::Status::Copied);
+            const int writes = plan.writesSeen();
+            EXPECT_GE(writes, 3);
+            for (int n = 1; n <= writes; ++n) {
+                SCOPED_TRACE(n);
+                plan.failWrite(n);
+                const BackupRestore::Result result = restore(folder.dbPath());
+                EXPECT_TRUE(plan.fired());
+                EXPECT_EQ(result.status, BackupRestore::Status::Failed);
+                expectKeptAndAsBefore(result);
+            }
+        }
+        // Only a cancel before the copy into the books reaches them keeps nothing.
+        EXPECT_GE(keptSeen, 4);
+
+        // Killed part-way, after pages went into the books.
+        {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int steps = 0;
+                QString keptThere;
+                engine::copyDatabaseInto(backupFile(), folder.dbPath(), [&](qint64, qint64) {
+                    if (++steps == 4)
+                        ::_exit(0);
+                    return true;
+                }, &keptThere);
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_EQ(keptCopies().size(), 1);
+            const QString copy = kept(keptCopies().first());
+            EXPECT_TRUE(bytes(copy) == damaged) << "the kept copy differs";
+            QFile::remove(copy);
+            QFile::remove(folder.dbPath() + "-journal");
+            ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), damaged));
+        }
+
+        // Through the dialog.
+        {
+            engine::FailurePlan plan;
+            plan.failWrite(2);
+            answerLogin(true);
+            recorder.messages.clear();
+            restoreFrom(backup.path());
+            EXPECT_TRUE(plan.fired());
+        }
+        ASSERT_EQ(keptCopies().size(), 1);
+        const QString copy = kept(keptCopies().first());
+        ASSERT_EQ(recorder.messages.size(), 3);
+        EXPECT_TRUE(recorder.messages[1].text.startsWith("Error in application:"));
+        EXPECT_EQ(recorder.messages[2].text, BackupRestore::KeptDamagedText(copy, false));
+        EXPECT_EQ(recorder.messages[2].icon, forms::Icon::Warning);
+        EXPECT_TRUE(recorder.messages[2].text.contains(copy));
+        EXPECT_TRUE(bytes(folder.dbPath()) == damaged);
+        EXPECT_TRUE(bytes(copy) == damaged);
+        QFile::remove(copy);
+    }
+}
+
+// Damaged books that cannot be kept (here the disk takes no file as large as they are) are not
+// restored, and stay untouched.
+TEST_F(RestoreTest, DamagedBooksThatCannotBeKeptAreNotRestored) {
+    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+    ASSERT_TRUE(changeFile(folder.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 2000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
+    const qint64 limit = 1 << 20;
+    ASSERT_GT(QFileInfo(folder.dbPath()).size(), limit);
+    ASSERT_LT(4 * QFileInfo(backupFile()).size(), limit);
+    const QByteArray sound = bytes(folder.dbPath());
+    const QStringList files = beside();
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
+        d.damage(folder.dbPath());
+        const QByteArray damaged = bytes(folder.dbPath());
+        answerLogin(true);
+        recorder.messages.clear();
+        {
+            FileSizeLimit full(limit);
+            restoreFrom(backup.path());
+        }
+        ASSERT_EQ(recorder.messages.size(), 2);
+        const QString error = recorder.messages[1].text;
+        EXPECT_TRUE(error.startsWith("Error in application:")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("帐套文件“%1”已损坏").arg(folder.dbPath())) &&
+                    error.contains(QStringLiteral("文件太大")) && error.contains(QStringLiteral("帐套文件也没有改动")))
+            << error.toStdString();
+        EXPECT_TRUE(bytes(folder.dbPath()) == damaged) << "the damaged books changed";
+        EXPECT_EQ(beside(), files);
     }
 }
