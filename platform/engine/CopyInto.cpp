@@ -2,12 +2,12 @@
 #include "platform/engine/Files.h"
 
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/FileBytes.h"
 #include "platform/engine/SystemErrors.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -54,15 +54,6 @@ private:
     bool done_ = false;
 };
 
-qint64 pragmaValue(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    qint64 value = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return value;
-}
-
 bool isNoDatabase(int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; }
 
 // Whether SQLite finds the open books damaged; every page is read once.
@@ -74,40 +65,6 @@ bool pagesDamaged(sqlite3* db) {
     sound = sound && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
     return !sound;
-}
-
-bool writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Copies all of `in` from its start into `out` from its start; 0, or the errno of the failure.
-int copyBytes(int in, int out) {
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0)
-        return errno;
-    for (;;) {
-        const ssize_t n = ::read(in, piece.data(), size_t(piece.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return 0;
-        if (!writeAll(out, piece.constData(), n))
-            return errno;
-    }
 }
 
 class Descriptor {
@@ -165,9 +122,7 @@ QString keepDamaged(const QString& books, const char* source) {
         refuse(error);
     }
     // The new name must outlive a crash as well as the bytes.
-    Descriptor folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
-        error = errno;
+    if ((error = syncFolder(info.absolutePath())) != 0) {
         ::unlink(QFile::encodeName(kept).constData());
         refuse(error);
     }
@@ -234,9 +189,7 @@ bool copyDatabaseInto(const QString& source, const QString& books, const CopyPro
     const QString what = QStringLiteral("帐套文件“%1”不能写入").arg(books);
 
     OwnConnection from;
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFile::encodeName(QFileInfo(source).absoluteFilePath()), "/") +
-                           "?mode=ro";
-    int rc = sqlite3_open_v2(uri.constData(), &from.db,
+    int rc = sqlite3_open_v2(readOnlyUri(source).constData(), &from.db,
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         failSql(from.db, rc, src, QStringLiteral("文件“%1”不能读取").arg(source));

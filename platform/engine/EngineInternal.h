@@ -270,6 +270,20 @@ struct OwnConnection {
     }
 };
 
+// The first value of `sql` (a pragma) as an integer; 0 when it gives none.
+inline qint64 pragmaValue(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+// The URI that opens the file `path` read only; `immutable`, without any lock, for media that
+// take none.
+QByteArray readOnlyUri(const QString& path, bool immutable = false);
+
 namespace impl {
 
 DatabaseImpl& liveDatabase(const std::shared_ptr<DatabaseImpl>& d, const char* source);

@@ -26,6 +26,11 @@ QString folderNotWritableText(const QString& folder) {
     return QStringLiteral("帐套文件所在的文件夹 %1 不能写入，请检查该文件夹的权限！").arg(QDir::toNativeSeparators(folder));
 }
 
+QByteArray readOnlyUri(const QString& path, bool immutable) {
+    return "file:" + QUrl::toPercentEncoding(QFile::encodeName(QFileInfo(path).absoluteFilePath()), "/") +
+           (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
 // The connection behind a Database, for the engine's own files.
 struct DatabaseAccess {
     static const std::shared_ptr<DatabaseImpl>& impl(const Database& db) { return db.impl_; }
@@ -69,9 +74,7 @@ QString headerProblem(const QString& path) {
 int openReadOnly(OwnConnection& c, const QString& path, bool immutable) {
     c.reset();
     // A URI, so that the file can be opened without any lock when its media take none.
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFile::encodeName(QFileInfo(path).absoluteFilePath()), "/") +
-                           (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
-    const int rc = sqlite3_open_v2(uri.constData(), &c.db,
+    const int rc = sqlite3_open_v2(readOnlyUri(path, immutable).constData(), &c.db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc == SQLITE_OK)
@@ -489,8 +492,10 @@ QString kindsFault(sqlite3* db, const Expected& expected) {
         }
         if (checked.empty())
             continue;
-        const QByteArray sql = "SELECT " + names.join(", ") + " FROM " + quotedName(table.name) + " WHERE " +
-                               conditions.join(" OR ") + " LIMIT 1";
+        // Each column's condition comes back beside its value, so that the one condition names
+        // the faulty column too.
+        const QByteArray sql = "SELECT " + conditions.join(", ") + ", " + names.join(", ") + " FROM " +
+                               quotedName(table.name) + " WHERE " + conditions.join(" OR ") + " LIMIT 1";
         int rc = SQLITE_OK;
         Statement st = prepared(db, sql, &rc);
         check(rc, SQLITE_OK);
@@ -499,23 +504,10 @@ QString kindsFault(sqlite3* db, const Expected& expected) {
             check(rc, SQLITE_DONE);
             continue;
         }
-        for (size_t i = 0; i < checked.size(); ++i) {
-            const int type = sqlite3_column_type(st.get(), int(i));
-            const Kind kind = checked[i]->kind;
-            bool sound = type == SQLITE_NULL;
-            switch (kind) {
-            case Kind::Currency:
-            case Kind::Integer: sound = sound || type == SQLITE_INTEGER; break;
-            case Kind::Bool:
-                sound = sound || (type == SQLITE_INTEGER && (sqlite3_column_int64(st.get(), int(i)) & ~qint64(1)) == 0);
-                break;
-            case Kind::Date:
-            case Kind::Text: sound = sound || type == SQLITE_TEXT; break;
-            default: sound = sound || type == SQLITE_INTEGER || type == SQLITE_FLOAT; break;
-            }
-            if (!sound)
-                return kindFault(kind, table.name, checked[i]->name, st.get(), int(i));
-        }
+        const int count = int(checked.size());
+        for (int i = 0; i < count; ++i)
+            if (sqlite3_column_int(st.get(), i) != 0)
+                return kindFault(checked[i]->kind, table.name, checked[i]->name, st.get(), count + i);
     }
     return QString();
 }
@@ -667,13 +659,8 @@ bool backupDatabase(Database db, const QString& target, const CopyProgressFuncti
     // The target is a new file that nobody reads until it is whole; the caller syncs it.
     exec(out.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", src, what);
 
-    const auto pragma = [&d](const char* sql) -> qint64 {
-        int rc = SQLITE_OK;
-        Statement st = prepared(d.db, sql, &rc);
-        return rc == SQLITE_OK && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
-    };
-    const qint64 pageSize = pragma("PRAGMA page_size");
-    if (progress && !progress(0, pragma("PRAGMA page_count") * pageSize))
+    const qint64 pageSize = pragmaValue(d.db, "PRAGMA page_size");
+    if (progress && !progress(0, pragmaValue(d.db, "PRAGMA page_count") * pageSize))
         return false;
 
     sqlite3_backup* backup = sqlite3_backup_init(out.db, "main", d.db, "main");

@@ -1,5 +1,6 @@
 #include "platform/forms/FileCopy.h"
 
+#include "platform/engine/FileBytes.h"
 #include "platform/engine/SystemErrors.h"
 
 #include <QDir>
@@ -24,37 +25,6 @@ namespace {
 constexpr qint64 kPiece = 1 << 20;
 
 CopyResult failed(const QString& text) { return {CopyStatus::Failed, text}; }
-
-// Makes the rename itself durable.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes all of `data`, however many calls the system takes; false with errno set when it
-// cannot (a short write is followed by the call that says why).
-bool writeAll(int fd, const QByteArray& data) {
-    const char* at = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    return true;
-}
 
 QString temporaryTemplate(const QString& folder, const QString& name) {
     return QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(name));
@@ -137,7 +107,7 @@ Placing renamedOver(const QString& target, QFileDevice::Permissions newFilePermi
             return failed(QStringLiteral("文件“%1”不能替换：%2").arg(target, engine::systemErrorText(error)));
         }
         out.setAutoRemove(false);
-        syncFolder(to.absolutePath());
+        engine::syncFolder(to.absolutePath());  // the rename itself made durable
         return {CopyStatus::Copied, QString()};
     };
 }
@@ -156,7 +126,7 @@ CopyResult copyInto(QFile& in, QTemporaryFile& out, const QString& source, const
                 return failed(QStringLiteral("文件“%1”不能读取：%2").arg(source, engine::fileErrorText(in)));
             return {CopyStatus::Copied, QString()};
         }
-        if (!writeAll(out.handle(), piece)) {
+        if (!engine::writeAll(out.handle(), piece.constData(), piece.size())) {
             const int error = errno;
             return failed(QStringLiteral("文件“%1”不能写入：%2").arg(target, engine::systemErrorText(error)));
         }
