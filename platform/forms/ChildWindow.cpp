@@ -19,8 +19,6 @@ QSize roomFor(const QMdiSubWindow* sub) {
 
 // Where the designed size is kept on the child window's frame.
 const char* const kDesignedSize = "qvDesignedSize";
-// Set once a child window returns to its designed size when restored.
-const char* const kRestoresDesigned = "qvRestoresDesigned";
 
 }  // namespace
 
@@ -78,9 +76,8 @@ QSize designedSize(const QMdiSubWindow* sub) {
 }
 
 void restoreToDesignedSize(QMdiSubWindow* sub) {
-    if (!sub || sub->property(kRestoresDesigned).toBool())
+    if (!sub)
         return;
-    sub->setProperty(kRestoresDesigned, true);
     QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
                      [sub](Qt::WindowStates before, Qt::WindowStates now) {
                          if (!(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized)))

@@ -26,7 +26,7 @@ QSize designedSize(const QMdiSubWindow* sub);
 
 // From now on, whenever the child window leaves the maximised state (its restore button,
 // showNormal), it takes its designed size, as 层叠 gives it: one shown maximised first has no
-// normal size of its own to go back to, and would become a bare title bar.
+// normal size of its own to go back to, and would become a bare title bar. Once per child window.
 void restoreToDesignedSize(QMdiSubWindow* sub);
 
 // Cascades the shown, not minimised child windows of `area`: each restored to its designed size,

@@ -1,16 +1,9 @@
 // 层叠 steps the child windows from the top left of the area, each at its designed size, the
 // active one on top, whether they were maximised or tiled before; a child restored from
 // maximised takes that same size.
-#include "accounts/AccountWindows.h"
-#include "app/AppWindows.h"
 #include "app/WindowRegistry.h"
-#include "app/frmMain.h"
-#include "app/modMain.h"
-#include "ledgers/LedgerWindows.h"
 #include "ledgers/frmLedger.h"
-#include "tests/support/TestSupport.h"
-#include "users/UserWindows.h"
-#include "vouchers/VoucherWindows.h"
+#include "tests/frame/FrameFixture.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -31,34 +24,16 @@ inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << 
 
 namespace {
 
-class CascadeTest : public ::testing::Test {
+class CascadeTest : public FrameFixture {
 protected:
     void SetUp() override {
-        RegisterAppWindows();
-        RegisterUserWindows();
-        RegisterAccountWindows();
-        RegisterVoucherWindows();
-        RegisterLedgerWindows();
-        modMain::SetAccountSet({2024, 3, 1, true, QString()});
-        newFrame();
-    }
-    void TearDown() override {
-        closeFrame();
-        modMain::SetAccountSet({});
+        FrameFixture::SetUp();
+        shownFrame();
     }
 
-    void newFrame() {
-        main = std::make_unique<frmMain>();
-        modMain::gMainForm = main.get();
-        main->resize(1200, 900);
+    void shownFrame() {
+        newFrame().resize(1200, 900);
         main->show();
-        letEventsRun();
-    }
-    void closeFrame() {
-        deleteWindows(main.get());
-        main.reset();
-        modMain::gMainForm = nullptr;
-        modMain::ReleaseDatabase();
         letEventsRun();
     }
 
@@ -73,9 +48,6 @@ protected:
         letEventsRun();
     }
 
-    TempProgramFolder folder;
-    MessageRecorder recorder;
-    std::unique_ptr<frmMain> main;
 };
 
 enum class Before { Maximised, TiledAcross, TiledDown };
@@ -194,7 +166,7 @@ TEST_F(CascadeTest, RestoredFromMaximisedEachChildTakesTheSizeCascadeGivesIt) {
                 continue;
             SCOPED_TRACE(std::string(w.window) + ", " + way.how);
             closeFrame();
-            newFrame();
+            shownFrame();
             w.opening(*main);
             letEventsRun();
             QWidget* child = WindowRegistry::Existing(QLatin1String(w.window));

@@ -1,16 +1,9 @@
 // The child windows of the frame open at their designed size whatever size the frame has when
 // they open: start-up opens the wizard before the window system has given the frame its final
 // size (it maximises the frame only after showing it).
-#include "accounts/AccountWindows.h"
-#include "app/AppWindows.h"
 #include "app/WindowRegistry.h"
-#include "app/frmMain.h"
-#include "app/modMain.h"
-#include "ledgers/LedgerWindows.h"
 #include "ledgers/frmLedger.h"
-#include "tests/support/TestSupport.h"
-#include "users/UserWindows.h"
-#include "vouchers/VoucherWindows.h"
+#include "tests/frame/FrameFixture.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -47,34 +40,12 @@ void PrintTo(const Found& f, std::ostream* os) {
         << f.contents.height() << (f.whole ? " whole" : " cut");
 }
 
-class ChildWindowSizeTest : public ::testing::Test {
+class ChildWindowSizeTest : public FrameFixture {
 protected:
-    void SetUp() override {
-        RegisterAppWindows();
-        RegisterUserWindows();
-        RegisterAccountWindows();
-        RegisterVoucherWindows();
-        RegisterLedgerWindows();
-        modMain::SetAccountSet({2024, 3, 1, true, QString()});
-    }
-    void TearDown() override {
-        closeAll();
-        modMain::SetAccountSet({});
-    }
-
-    void closeAll() {
-        deleteWindows(main.get());
-        main.reset();
-        modMain::gMainForm = nullptr;
-        modMain::ReleaseDatabase();
-        letEventsRun();
-    }
-
     // Opens the child `name` the way the program does, in a frame as `frame` says, then gives the
     // frame its final size.
     Found open(const QString& name, const std::function<void(frmMain&)>& opening, FrameAtOpening frame) {
-        main = std::make_unique<frmMain>();
-        modMain::gMainForm = main.get();
+        newFrame();
         if (frame != FrameAtOpening::Hidden) {
             main->resize(frame == FrameAtOpening::Large ? kFinalFrame : QSize(300, 200));
             main->show();
@@ -101,13 +72,9 @@ protected:
         found.normal = sub->size();
         found.contents = child->size();
         found.whole = sub->rect().contains(child->geometry()) && area.contains(sub->geometry());
-        closeAll();
+        closeFrame();
         return found;
     }
-
-    TempProgramFolder folder;
-    MessageRecorder recorder;
-    std::unique_ptr<frmMain> main;
 };
 
 // A ledger's result window as its query dialog shows it.
