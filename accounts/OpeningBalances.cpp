@@ -143,6 +143,20 @@ void SumParents(std::vector<Row>& rows) {
     }
 }
 
+void SettleFigures(std::vector<Row>& rows) {
+    SumParents(rows);
+    for (Row& row : rows) {
+        Figures& f = row.figures;
+        const auto [openingDebit, openingCredit] = oneSided(f[OpeningDebit] - f[OpeningCredit]);
+        f[OpeningDebit] = openingDebit;
+        f[OpeningCredit] = openingCredit;
+        const Money net = (openingDebit - openingCredit) - (f[YtdDebit] - f[YtdCredit]);
+        const auto [yearDebit, yearCredit] = oneSided(roundToCents(net));
+        f[YearDebit] = yearDebit;
+        f[YearCredit] = yearCredit;
+    }
+}
+
 std::optional<Money> ParseCellText(const QString& text) {
     const ParsedAmount parsed = ParseAmountText(text, kOpeningDecimals);
     return parsed.verdict == AmountText::Ok ? std::optional(parsed.amount) : std::nullopt;
@@ -178,19 +192,12 @@ SaveResult SaveGrid(engine::Database db, int firstPeriod, const std::vector<Row>
     // since the grid was filled are paired by code, never by position.
     std::vector<Row> stored = LoadRows(db, firstPeriod);
     CarryTyped(stored, rows);
-    SumParents(stored);
+    SettleFigures(stored);
     for (Row& row : stored) {
-        Figures& f = row.figures;
-        const auto [openingDebit, openingCredit] = oneSided(f[OpeningDebit] - f[OpeningCredit]);
-        f[OpeningDebit] = openingDebit;
-        f[OpeningCredit] = openingCredit;
-        const Money net = (openingDebit - openingCredit) - (f[YtdDebit] - f[YtdCredit]);
-        const auto [yearDebit, yearCredit] = oneSided(roundToCents(net));
-        f[YearDebit] = yearDebit;
-        f[YearCredit] = yearCredit;
-        QVariantList params{f[YtdDebit], f[YtdCredit], openingDebit, openingCredit, yearDebit, yearCredit};
+        const Figures& f = row.figures;
+        QVariantList params{f[YtdDebit], f[YtdCredit], f[OpeningDebit], f[OpeningCredit], f[YearDebit], f[YearCredit]};
         if (writesPeriodBefore)
-            params << f[YtdDebit] << f[YtdCredit] << openingDebit << openingCredit;
+            params << f[YtdDebit] << f[YtdCredit] << f[OpeningDebit] << f[OpeningCredit];
         params << row.code;
         db.execute(sql, params);
     }

@@ -58,6 +58,13 @@ QString LostFiguresText(const std::vector<Row>& lost);
 // row with no detail row below it gets zeros. Raises NumberedError(Overflow) beyond the money range.
 void SumParents(std::vector<Row>& rows);
 
+// The figures the store writes for every row of `rows` (the chart in code order, each detail row
+// holding the figures typed for it): summary rows take the sums of their detail rows (SumParents),
+// every balance pair is held on one side, by the sign of its net, and the year-opening pair is
+// that balance less the year-to-date pair, rounded to the cent and held on one side. Raises
+// NumberedError(Overflow) beyond the money range.
+void SettleFigures(std::vector<Row>& rows);
+
 // A typed amount: optional blanks around an optional sign, digits and at most one decimal point
 // with at most two decimals after it ("12", "-0.5", "12.", ".25", " 12 "). Blank text is zero.
 // Anything else (thousands separators, currency signs, exponents, a third decimal, inner blanks,

@@ -14,6 +14,13 @@ PeriodFigures& PeriodFigures::operator+=(const PeriodFigures& o) {
     return *this;
 }
 
+Money& PeriodFigures::operator[](int column) {
+    Money* const figures[] = {&jffs, &dffs, &jflj, &dflj, &jfye, &dfye};
+    return *figures[column];
+}
+
+Money PeriodFigures::operator[](int column) const { return const_cast<PeriodFigures&>(*this)[column]; }
+
 QStringList PeriodColumns(int period) {
     if (!IsPeriod(period))
         throw NumberedError(engine_error::Overflow, QStringLiteral("PeriodColumns"),

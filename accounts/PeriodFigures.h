@@ -18,6 +18,10 @@ struct PeriodFigures {
     Money jfye;  // debit balance at the period's end
     Money dfye;  // credit balance at the period's end
 
+    // The figure of the column PeriodColumns(period)[column], 0..5.
+    Money& operator[](int column);
+    Money operator[](int column) const;
+
     friend bool operator==(const PeriodFigures&, const PeriodFigures&) = default;
     PeriodFigures& operator+=(const PeriodFigures& other);
 };

@@ -20,6 +20,11 @@ QString textOf(const QVariant& stored) {
     return stored.toString();
 }
 
+AccountSetRead recordOf(const QVariant& year, const QVariant& month, const QVariant& startMonth, const QVariant& iniInfo) {
+    const bool enabled = iniInfo.typeId() == QMetaType::LongLong && iniInfo.toLongLong() == 1;
+    return AccountSetOf(textOf(year), textOf(month), textOf(startMonth), enabled, QString());
+}
+
 QString shown(const QVariant& stored) {
     return stored.isValid() ? QStringLiteral("“%1”").arg(stored.toString()) : QStringLiteral("空值");
 }
@@ -239,8 +244,7 @@ QString StatusFault(const QVariant& year, const QVariant& month, const QVariant&
     if (iniInfo.isValid() && !(flag && (iniInfo.toLongLong() == 0 || iniInfo.toLongLong() == 1)))
         return QStringLiteral("帐套状态的启用标志 IniInfo 为 %1，只能是 0 或 1").arg(shown(iniInfo));
     // The ranges are the typed record's own, so that the file check and the login never disagree.
-    const AccountSetRead read =
-        AccountSetOf(textOf(year), textOf(month), textOf(startMonth), flag && iniInfo.toLongLong() == 1, QString());
+    const AccountSetRead read = recordOf(year, month, startMonth, iniInfo);
     switch (read.fault) {
     case AccountSetFault::None:
     case AccountSetFault::NoStatusRow:
@@ -260,16 +264,32 @@ QString StatusFault(const QVariant& year, const QVariant& month, const QVariant&
     return QString();
 }
 
-const engine::LedgerShape& Shape() {
-    static const engine::LedgerShape shape{
+AccountSetRead StatusRecordOf(const QVariantMap& row) {
+    return recordOf(row.value(QStringLiteral("Year")), row.value(QStringLiteral("Month")),
+                    row.value(QStringLiteral("StartMonth")), row.value(QStringLiteral("IniInfo")));
+}
+
+namespace {
+
+engine::LedgerShape& shape() {
+    static engine::LedgerShape shape{
         Schema(), QStringLiteral("Status"),
         [](const QVariantMap& row) {
             return StatusFault(row.value(QStringLiteral("Year")), row.value(QStringLiteral("Month")),
                                row.value(QStringLiteral("StartMonth")), row.value(QStringLiteral("IniInfo")));
         },
-        ValueRules()};
+        ValueRules(),
+        {{{}, [](const std::vector<std::vector<QVariantMap>>&) {
+              return QStringLiteral("程序没有装入核对科目余额的规则，不能判断帐套中的余额");
+          }}}};
     return shape;
 }
+
+}  // namespace
+
+const engine::LedgerShape& Shape() { return shape(); }
+
+void SetFiguresRule(engine::DerivedRule rule) { shape().derivedRules = {std::move(rule)}; }
 
 engine::FileCheck CheckShape(engine::Database db) { return engine::checkLedgerShape(db, Shape()); }
 

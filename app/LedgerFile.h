@@ -4,6 +4,7 @@
 // added (a trigger or view would make the program's own operations damage the books), money
 // columns holding whole ten-thousandths, and one usable status row. Restore and backup check all
 // of it (BackupRestore::CheckLedgerFile); every login checks the schema and the status row.
+#include "app/AccountSet.h"
 #include "platform/engine/Files.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ QString Schema();
 //    wizard stored), since the wizard writes them again before it enables the set.
 QString StatusFault(const QVariant& year, const QVariant& month, const QVariant& startMonth, const QVariant& iniInfo);
 
+// The status row (column name -> stored value) as the login's typed record reads it: what
+// StatusFault judges.
+AccountSetRead StatusRecordOf(const QVariantMap& row);
+
 // The values only the program writes, as rules that name the first fault in Chinese. Each reads a
 // value as the program reads it (the same trimming, type and code rule; where SQL cannot, the
 // program's own C++ rule decides). In this order: somebody to log in, person numbers and their
@@ -39,8 +44,13 @@ QString StatusFault(const QVariant& year, const QVariant& month, const QVariant&
 std::vector<engine::ValueRule> ValueRules();
 
 // The shape of every ledger file: the schema of data/schema.sql, one Status row passing
-// StatusFault, and ValueRules() for the check of the whole file.
+// StatusFault, and ValueRules() then the figures rule for the check of the whole file.
 const engine::LedgerShape& Shape();
+
+// The rule that derives the figures of kmmx from their sources. It is the books core's
+// (vouchers::FiguresRule), which comes after app, so the program registers it at start-up; until
+// then the check of a whole file refuses every file rather than pass figures it has not read.
+void SetFiguresRule(engine::DerivedRule rule);
 
 // The quick check of the open books `db` (engine::checkLedgerShape with Shape()): the first
 // difference of the schema, or fault of the status row, in Chinese.

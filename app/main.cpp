@@ -6,6 +6,7 @@
 #include "ledgers/LedgerWindows.h"
 #include "printing/PrintingWindows.h"
 #include "users/UserWindows.h"
+#include "vouchers/FigureCheck.h"
 #include "vouchers/VoucherWindows.h"
 
 #include "app/InstallationSettings.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     RegisterUserWindows();
     RegisterAccountWindows();
     RegisterVoucherWindows();
+    vouchers::RegisterFiguresRule();
     RegisterLedgerWindows();
     RegisterPrintingWindows();
 

@@ -19,6 +19,13 @@ PeriodFigures Posted(const PeriodFigures& before, Money debit, Money credit) {
     return f;
 }
 
+PeriodFigures CarriedForward(const PeriodFigures& closed) {
+    PeriodFigures next;
+    for (int column : kCarriedFigures)
+        next[column] = closed[column];
+    return next;
+}
+
 QStringList LeadingCodes(const QString& lineCode) {
     const QString code = lineCode.trimmed();
     QStringList codes;

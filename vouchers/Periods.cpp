@@ -34,7 +34,7 @@ bool anyVoucher(engine::Database db, const QString& condition, const PeriodConte
 
 // "set M05_Jflj = M04_Jflj, ..." for the columns `which` (indexes into PeriodColumns), each from
 // the same column of `from`, or zero when `from` is negative. Column names never come from outside.
-QString assignments(int to, int from, std::initializer_list<int> which) {
+QString assignments(int to, int from, std::span<const int> which) {
     const QStringList target = PeriodColumns(to);
     const QStringList source = from < 0 ? QStringList() : PeriodColumns(from);
     QStringList parts;
@@ -249,7 +249,7 @@ CloseResult Close(engine::Database db, const PeriodContext& ctx) {
         return CloseResult::LastPeriod;
     if (anyVoucher(db, kUnposted, ctx))
         return CloseResult::UnpostedExist;
-    db.execute(QStringLiteral("update kmmx set %1").arg(assignments(ctx.period + 1, ctx.period, {2, 3, 4, 5})));
+    db.execute(QStringLiteral("update kmmx set %1").arg(assignments(ctx.period + 1, ctx.period, kCarriedFigures)));
     storeMonth(db, ctx.period + 1);
     t.commit();
     return CloseResult::Closed;
@@ -263,8 +263,8 @@ UnpostResult Unpost(engine::Database db, const PeriodContext& ctx) {
         return *refused;
     // Period m − 1 holds what closing handed over; for January the opening of the year, and for
     // a later first period the opening entered there.
-    const QString reset = assignments(ctx.period, -1, {0, 1}) + QStringLiteral(", ") +
-                          assignments(ctx.period, ctx.period - 1, {2, 3, 4, 5});
+    const QString reset = assignments(ctx.period, -1, kTurnoverFigures) + QStringLiteral(", ") +
+                          assignments(ctx.period, ctx.period - 1, kCarriedFigures);
     if (!anyVoucher(db, kPosted + QStringLiteral(" and ") + kAudited, ctx))
         return UnpostResult::NothingPosted;
     db.execute(QStringLiteral("update jzpz set pz_jz = ' ' where %1 and %2 and %3").arg(kInPeriod, kPosted, kAudited),
@@ -283,7 +283,7 @@ UncloseResult Unclose(engine::Database db, const PeriodContext& ctx) {
         return *refused;
     if (ctx.period <= checked.stored.firstPeriod)
         return UncloseResult::BeforeFirstPeriod;
-    const QString clear = assignments(ctx.period, -1, {2, 3, 4, 5});
+    const QString clear = assignments(ctx.period, -1, kCarriedFigures);
     if (anyVoucher(db, kPosted, ctx))
         return UncloseResult::PostedExist;
     db.execute(QStringLiteral("update kmmx set %1").arg(clear));

@@ -537,26 +537,53 @@ void exactSumFinal(sqlite3_context* context) {
         sqlite3_result_int64(context, s->sum);
 }
 
+void addExactSum(sqlite3* db) {
+    if (sqlite3_create_function_v2(db, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                   exactSumStep, exactSumFinal, nullptr) != SQLITE_OK)
+        throw ReadFailure{sqlite3_errcode(db)};
+}
+
+QVariantMap rowOf(sqlite3_stmt* st) {
+    QVariantMap row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i)
+        row.insert(QString::fromUtf8(sqlite3_column_name(st, i)), columnValue(st, i));
+    return row;
+}
+
 // The first fault the rules find, rule by rule; each statement is read only as far as its first
 // faulty row.
 QString valuesFault(sqlite3* db, const std::vector<ValueRule>& rules) {
     if (rules.empty())
         return QString();
-    if (sqlite3_create_function_v2(db, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                                   exactSumStep, exactSumFinal, nullptr) != SQLITE_OK)
-        throw ReadFailure{sqlite3_errcode(db)};
+    addExactSum(db);
     for (const ValueRule& rule : rules) {
         int rc = SQLITE_OK;
         Statement st = prepared(db, rule.sql.toUtf8(), &rc);
         check(rc, SQLITE_OK);
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            QVariantMap row;
-            for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-                row.insert(QString::fromUtf8(sqlite3_column_name(st.get(), i)), columnValue(st.get(), i));
-            if (QString fault = rule.fault(row); !fault.isEmpty())
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            if (QString fault = rule.fault(rowOf(st.get())); !fault.isEmpty())
                 return fault;
-        }
         check(rc, SQLITE_DONE);
+    }
+    return QString();
+}
+
+QString derivedFault(sqlite3* db, const std::vector<DerivedRule>& rules) {
+    if (!rules.empty())
+        addExactSum(db);
+    for (const DerivedRule& rule : rules) {
+        std::vector<std::vector<QVariantMap>> results;
+        for (const QString& sql : rule.sql) {
+            int rc = SQLITE_OK;
+            Statement st = prepared(db, sql.toUtf8(), &rc);
+            check(rc, SQLITE_OK);
+            std::vector<QVariantMap>& rows = results.emplace_back();
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+                rows.push_back(rowOf(st.get()));
+            check(rc, SQLITE_DONE);
+        }
+        if (QString fault = rule.fault(results); !fault.isEmpty())
+            return fault;
     }
     return QString();
 }
@@ -575,6 +602,8 @@ FileCheck shapeCheck(sqlite3* db, const LedgerShape& shape, bool wholeFile) {
         QString fault = kindsFault(db, *expected);
         if (fault.isEmpty())
             fault = valuesFault(db, shape.valueRules);
+        if (fault.isEmpty())
+            fault = derivedFault(db, shape.derivedRules);
         if (!fault.isEmpty())
             return verdict(FileVerdict::ValueFault, fault);
     } catch (const ReadFailure& failure) {

@@ -49,6 +49,16 @@ struct ValueRule {
     std::function<QString(const QVariantMap& row)> fault;
 };
 
+// A rule on values derived from other values of the file (the figures of the chart, from the
+// openings and the posted vouchers): each of `sql` is run on the file read only, and all their rows,
+// statement by statement and valued as for ValueRule, reach `fault` at once, which names the first
+// value that differs from what its sources give, in Chinese, or nothing. The statements should
+// return few rows (sums, one row per account), since every row is held at once.
+struct DerivedRule {
+    QStringList sql;
+    std::function<QString(const std::vector<std::vector<QVariantMap>>& results)> fault;
+};
+
 // What a ledger database must hold for the program to work with it.
 struct LedgerShape {
     // The statements that create the tables and indexes. The file's schema must be exactly what
@@ -67,6 +77,8 @@ struct LedgerShape {
     // once the shape, the record row and every column's kind of value are right; the first fault
     // of the first rule that finds one is the verdict.
     std::vector<ValueRule> valueRules;
+    // Run after every value rule has passed, so that they read values already known to be sound.
+    std::vector<DerivedRule> derivedRules;
 };
 
 // The first fault of the open database `db` against `shape`: the schema (the first object missing,

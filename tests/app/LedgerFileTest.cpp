@@ -123,7 +123,12 @@ constexpr char kSoundBooks[] =
     "insert into jzpz values (1, '2024-01-05', '许慧敏', '邓立新', '何文涛', 0);"
     "insert into pzmx values (1, '101', '现金', '收款', 1000000, 0), (1, '10201', '工商银行', '收款', 0, 1000000);"
     "insert into jzpz values (2, '2024-03-02', '许慧敏', ' ', ' ', 2);"
-    "insert into pzmx values (2, '101', '现金', ' ', 70000, 0), (2, '10201', '工商银行', ' ', 0, 70000);";
+    "insert into pzmx values (2, '101', '现金', ' ', 70000, 0), (2, '10201', '工商银行', ' ', 0, 70000);"
+    // voucher 1 posted into 101, 10201 and its parent 102, then carried by closing into periods 2 and 3
+    "update kmmx set M01_Jffs = 1000000, M01_Jflj = 1000000, M01_Jfye = 1000000, M02_Jflj = 1000000, "
+    "M02_Jfye = 1000000, M03_Jflj = 1000000, M03_Jfye = 1000000 where km_id = '101';"
+    "update kmmx set M01_Dffs = 1000000, M01_Dflj = 1000000, M01_Dfye = 1000000, M02_Dflj = 1000000, "
+    "M02_Dfye = 1000000, M03_Dflj = 1000000, M03_Dfye = 1000000 where km_id in ('102', '10201');";
 
 // A real hash's form with a cost that would keep a check busy for hours.
 constexpr char kCostlyHash[] =

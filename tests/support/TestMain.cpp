@@ -1,6 +1,7 @@
 #include "app/modMain.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/TestSupport.h"
+#include "vouchers/FigureCheck.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     engine::setHashCost(engine::HashCost::Minimum);
+    vouchers::RegisterFiguresRule();
     modMain::SetEndHandler([](int code) { throw testing_support::ProgramEnded(code); });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
