@@ -279,7 +279,7 @@ engine::LedgerShape& shape() {
                                row.value(QStringLiteral("StartMonth")), row.value(QStringLiteral("IniInfo")));
         },
         ValueRules(),
-        {{{}, [](const std::vector<std::vector<QVariantMap>>&) {
+        {{{}, {}, [](const std::vector<std::vector<QVariantMap>>&) {
               return QStringLiteral("程序没有装入核对科目余额的规则，不能判断帐套中的余额");
           }}}};
     return shape;

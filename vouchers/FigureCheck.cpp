@@ -70,7 +70,6 @@ const char* const kColumnNames[] = {"借方发生额", "贷方发生额", "借�
 
 QString twoDigits(int period) { return QStringLiteral("%1").arg(period, 2, 10, QLatin1Char('0')); }
 
-// The status row, the chart's figures and the posted lines summed per code and period.
 QString figureColumns() {
     QStringList columns;
     for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
@@ -149,13 +148,15 @@ QString FiguresFault(const FigureSources& s) {
 engine::DerivedRule FiguresRule() {
     return {
         {QStringLiteral("SELECT Year, Month, StartMonth, IniInfo FROM Status"),
-         QStringLiteral("SELECT km_id, km_mx, %1 FROM kmmx ORDER BY km_id").arg(figureColumns()),
-         // The lines of the posted vouchers, summed per code and period once; posting marks a voucher
-         // by a name in pz_jz, and the period is the month of its stored date.
-         QStringLiteral("SELECT l.km_id AS code, CAST(substr(j.pz_date, 6, 2) AS INTEGER) AS period, "
-                        "exact_sum(l.jf_je) AS debit, exact_sum(l.df_je) AS credit "
-                        "FROM jzpz j JOIN pzmx l ON l.pz_id = j.pz_id WHERE trim(j.pz_jz) <> '' "
-                        "GROUP BY l.km_id, period")},
+         QStringLiteral("SELECT km_id, km_mx, %1 FROM kmmx ORDER BY km_id").arg(figureColumns())},
+        // The lines of the posted vouchers, summed per code and period once; posting marks a voucher
+        // by a name in pz_jz, and the period is the month of its stored date. Vouchers first, each
+        // line found through the voucher index: walking the account index would read the lines in no
+        // order of the file's pages, several times slower on a year of books.
+        {QStringLiteral("SELECT l.km_id AS code, CAST(substr(j.pz_date, 6, 2) AS INTEGER) AS period, "
+                        "l.jf_je AS debit, l.df_je AS credit "
+                        "FROM jzpz j CROSS JOIN pzmx l INDEXED BY pzmx_voucher ON l.pz_id = j.pz_id "
+                        "WHERE trim(j.pz_jz) <> ''")},
         [](const std::vector<std::vector<QVariantMap>>& results) {
             FigureSources s;
             const AccountSetRead status = LedgerFile::StatusRecordOf(results[0].at(0));

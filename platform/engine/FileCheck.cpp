@@ -14,6 +14,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace engine {
@@ -568,6 +571,54 @@ QString valuesFault(sqlite3* db, const std::vector<ValueRule>& rules) {
     return QString();
 }
 
+// The rows of `sql` (key, part, two amounts) summed per key and part; see DerivedRule::summed.
+std::vector<QVariantMap> summedRows(sqlite3* db, const QString& sql) {
+    struct Sums {
+        std::string key;
+        qint64 part = 0;
+        ExactSum a, b;
+    };
+    const auto add = [](ExactSum& s, sqlite3_stmt* st, int i) {
+        if (!s.broken && (sqlite3_column_type(st, i) != SQLITE_INTEGER ||
+                          __builtin_add_overflow(s.sum, sqlite3_column_int64(st, i), &s.sum)))
+            s.broken = true;
+    };
+    // Looked up by the statement's own text, so that a row costs no copy of its key.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<qint64, std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>> at;
+    std::vector<Sums> sums;
+    int rc = SQLITE_OK;
+    Statement st = prepared(db, sql.toUtf8(), &rc);
+    check(rc, SQLITE_OK);
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const std::string_view key(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
+                                   size_t(sqlite3_column_bytes(st.get(), 0)));
+        const qint64 part = sqlite3_column_int64(st.get(), 1);
+        auto& inPart = at[part];
+        auto it = inPart.find(key);
+        if (it == inPart.end()) {
+            it = inPart.emplace(std::string(key), sums.size()).first;
+            sums.push_back({std::string(key), part, {}, {}});
+        }
+        add(sums[it->second].a, st.get(), 2);
+        add(sums[it->second].b, st.get(), 3);
+    }
+    check(rc, SQLITE_DONE);
+    QStringList names;
+    for (int i = 0; i < 4; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+    std::vector<QVariantMap> rows;
+    rows.reserve(sums.size());
+    const auto value = [](const ExactSum& s) { return s.broken ? QVariant() : QVariant(s.sum); };
+    for (const Sums& s : sums)
+        rows.push_back({{names[0], QString::fromStdString(s.key)}, {names[1], s.part}, {names[2], value(s.a)},
+                        {names[3], value(s.b)}});
+    return rows;
+}
+
 QString derivedFault(sqlite3* db, const std::vector<DerivedRule>& rules) {
     if (!rules.empty())
         addExactSum(db);
@@ -582,6 +633,8 @@ QString derivedFault(sqlite3* db, const std::vector<DerivedRule>& rules) {
                 rows.push_back(rowOf(st.get()));
             check(rc, SQLITE_DONE);
         }
+        for (const QString& sql : rule.summed)
+            results.push_back(summedRows(db, sql));
         if (QString fault = rule.fault(results); !fault.isEmpty())
             return fault;
     }

@@ -56,6 +56,12 @@ struct ValueRule {
 // return few rows (sums, one row per account), since every row is held at once.
 struct DerivedRule {
     QStringList sql;
+    // Statements of many rows summed here rather than by GROUP BY, which would sort them all: each
+    // selects a key (text), a part (integer) and two amounts (whole numbers), and gives one row per
+    // key and part, in the order they first come, under the statement's own column names, with the
+    // exact sums of the amounts, each Null when it leaves the 64-bit range or meets another value.
+    // Their results follow those of `sql`.
+    QStringList summed;
     std::function<QString(const std::vector<std::vector<QVariantMap>>& results)> fault;
 };
 

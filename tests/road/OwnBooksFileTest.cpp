@@ -178,8 +178,8 @@ void enter(engine::Database db, int period, vouchers::Voucher v, bool post) {
         ASSERT_EQ(vouchers::Post(db, {kYear, period, 1, kAdministrator, Rights::kAdministrator}), vouchers::PostResult::Posted);
 }
 
-// Enables the supplied books in `firstPeriod` with an opening on both sides of 102's accounts.
-void enable(engine::Database db, int firstPeriod) {
+// Stores, in the supplied books, the first period and an opening on both sides of 102's accounts.
+void storeOpening(engine::Database db, int firstPeriod) {
     ASSERT_EQ(Initialisation::InitialiseAccountSet(db, Rights::kAdministrator), Initialisation::Verdict::Done);
     ASSERT_EQ(Wizard::StoreStart(db, QStringLiteral("测试单位"), kYear, firstPeriod).verdict, Wizard::StartVerdict::Stored);
     std::vector<OpeningBalances::Row> rows = OpeningBalances::LoadRows(db, firstPeriod);
@@ -196,6 +196,10 @@ void enable(engine::Database db, int firstPeriod) {
             if (row.code == QLatin1String(t.code) && (firstPeriod > 1 || (t.figure != F::YtdDebit && t.figure != F::YtdCredit)))
                 row.figures[t.figure] = Money::fromRaw(t.yuanCents * 100);
     ASSERT_EQ(OpeningBalances::SaveGrid(db, firstPeriod, rows).verdict, OpeningBalances::SaveVerdict::Stored);
+}
+
+void enable(engine::Database db, int firstPeriod) {
+    storeOpening(db, firstPeriod);
     ASSERT_EQ(Wizard::EnableAccountSet(db), Wizard::EnableVerdict::Enabled);
 }
 
@@ -205,8 +209,10 @@ void enable(engine::Database db, int firstPeriod) {
 // own runs leave must agree with that, through a later first period, both reversals in the middle
 // of the year, re-posting, amounts of four decimals and balances that change side.
 TEST_F(OwnBooksFile, FiguresOfALaterFirstPeriodReversedAndPostedAgainPass) {
-    enable(db, 3);
-    expectAccepted("enabled in period 3 with a year-to-date opening");
+    storeOpening(db, 3);
+    expectAccepted("an opening of period 3 with a year-to-date stored, not yet enabled");
+    ASSERT_EQ(Wizard::EnableAccountSet(db), Wizard::EnableVerdict::Enabled);
+    expectAccepted("enabled in period 3");
     for (int period = 3; period <= 6; ++period) {
         enter(db, period, voucherWith(period, {{"101", 12345, 0}, {"10202", 0, 12345}}), true);
         // 10202 goes from a credit to a debit balance and back
@@ -285,6 +291,10 @@ TEST_F(OwnBooksFile, FiguresTheVouchersDoNotGiveAreRefusedNamingTheFirstDifferen
          "科目 101 第 02 期的 M02_Jflj（借方累计）为 0.00，由期初余额和已记帐凭证得出的应为 120.00"},
         {"figures after the open period", "update kmmx set M05_Dfye = 10000 where km_id = '201'",
          "科目 201 第 05 期的 M05_Dfye（贷方余额）为 1.00，由期初余额和已记帐凭证得出的应为 0.00"},
+        {"posted lines whose sums leave the money range",
+         "update pzmx set jf_je = 5000000000000000000 where jf_je <> 0 and pz_id in (1, 2);"
+         "update pzmx set df_je = 5000000000000000000 where df_je <> 0 and pz_id in (1, 2)",
+         "科目 101 的期初余额或已记帐凭证的发生额合计超出金额范围"},
         {"a year opening on an unused account", "update kmmx set M00_Jfye = 10000 where km_id = '104'",
          "科目 104 第 00 期的 M00_Jfye（借方余额）为 1.00，由期初余额和已记帐凭证得出的应为 0.00"},
     };
