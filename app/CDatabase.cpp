@@ -40,7 +40,7 @@ void CDatabase::dbOpen() {
         if (e.number() == engine_error::NotADatabase)
             if (const QString kept = engine::keptDamagedCopy(dbName_); !kept.isEmpty())
                 description += QStringLiteral("\n帐套文件旁边有恢复前原样另存的帐套文件：\n%1\n"
-                                              "其中的数据可以用数据修复工具找回，也可以用“数据恢复”从备份恢复帐套。")
+                                              "其中的数据可以用数据修复工具找回。")
                                    .arg(kept);
         throw NumberedError(kOpenError, QStringLiteral("CDatabase::dbOpen"), description);
     }

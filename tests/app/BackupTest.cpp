@@ -103,6 +103,13 @@ protected:
         }
     }
     bool isLedger(const QString& path) const { return BackupRestore::IsLedgerFile(path, password); }
+    // The books `supplied`, closed, changed by `sql` as another program may leave them; their bytes.
+    QByteArray plantedBooks(const QByteArray& supplied, const char* sql) {
+        modMain::ReleaseDatabase();
+        EXPECT_TRUE(writeFile(folder.dbPath(), supplied));
+        EXPECT_TRUE(changeFile(folder.dbPath(), sql));
+        return bytes(folder.dbPath());
+    }
 
     TempProgramFolder folder;
     QTemporaryDir target;
@@ -318,10 +325,7 @@ TEST_F(BackupTest, ACopyWhoseValuesChangedOnTheWayIsRefusedAndRemoved) {
     for (const auto& c : cases) {
         for (bool open : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (open ? ", open" : ", closed"));
-            modMain::ReleaseDatabase();
-            ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
-            ASSERT_TRUE(changeFile(folder.dbPath(), c.plant.c_str()));
-            const QByteArray books = bytes(folder.dbPath());
+            const QByteArray books = plantedBooks(supplied, c.plant.c_str());
             keepAnOldBackup();
             const engine::Database db = open ? modMain::OpenDatabase().db() : engine::Database();
             bool spoiled = false;
@@ -433,10 +437,7 @@ TEST_F(BackupTest, BooksHoldingAValueTheProgramNeverWritesAreCopiedTellingTheFau
         const QString fault = QString::fromUtf8(c.fault);
         for (bool open : {false, true}) {
             SCOPED_TRACE(std::string(c.fault) + (open ? ", open" : ", closed"));
-            modMain::ReleaseDatabase();
-            ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
-            ASSERT_TRUE(changeFile(folder.dbPath(), c.plant.c_str()));
-            const QByteArray planted = bytes(folder.dbPath());
+            const QByteArray planted = plantedBooks(supplied, c.plant.c_str());
             QFile::remove(backupFile());
             if (open)
                 modMain::OpenDatabase();

@@ -90,7 +90,7 @@ TEST(SharedConnection, OpenFailuresKeepOneNumberAndSayWhy) {
 // them: the open names the newest kept copy whenever the books are of no use.
 TEST(SharedConnection, BooksOfNoUseNameTheCopyKeptBesideThem) {
     const QString note = QStringLiteral("\n帐套文件旁边有恢复前原样另存的帐套文件：\n%1\n"
-                                        "其中的数据可以用数据修复工具找回，也可以用“数据恢复”从备份恢复帐套。");
+                                        "其中的数据可以用数据修复工具找回。");
     struct Case {
         const char* what;
         std::function<void(TempProgramFolder&)> spoil;

@@ -141,6 +141,8 @@ protected:
 
 class RestoreTest : public ::testing::Test {
 protected:
+    static constexpr qint64 kMegabyte = 1 << 20;
+
     void SetUp() override {
         WindowRegistry::Register("frmLogin", [] { return loginFactory ? loginFactory() : nullptr; });
         password = InstallationSettings::load(folder.path()).databasePassword;
@@ -211,6 +213,19 @@ protected:
         ASSERT_TRUE(changeFile(backupFile(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                              "WHERE i < 4000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
         ASSERT_GT(QFileInfo(backupFile()).size(), 4 * QFileInfo(folder.dbPath()).size());
+    }
+    // Books of more than kMegabyte, beside a backup of the supplied ones.
+    void makeLargeBooks() {
+        ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+        ASSERT_TRUE(changeFile(folder.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                "WHERE i < 2000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
+        ASSERT_GT(QFileInfo(folder.dbPath()).size(), kMegabyte);
+    }
+    // Puts the books `sound` back and damages them by `damage`; their bytes then.
+    QByteArray damagedBooks(const QByteArray& sound, void (*damage)(const QString&)) {
+        EXPECT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
+        damage(folder.dbPath());
+        return bytes(folder.dbPath());
     }
     QStringList beside() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
     // The copies of damaged books kept beside them.
@@ -1055,19 +1070,14 @@ TEST_F(RestoreTest, ACancelFailureOrKillPartWayLeavesDamagedBooksAsTheyWere) {
 // Damaged books that cannot be kept (here the disk takes no file as large as they are) are not
 // restored, and stay untouched.
 TEST_F(RestoreTest, DamagedBooksThatCannotBeKeptAreNotRestored) {
-    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
-    ASSERT_TRUE(changeFile(folder.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                            "WHERE i < 2000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
-    const qint64 limit = 1 << 20;
-    ASSERT_GT(QFileInfo(folder.dbPath()).size(), limit);
+    makeLargeBooks();
+    const qint64 limit = kMegabyte;
     ASSERT_LT(4 * QFileInfo(backupFile()).size(), limit);
     const QByteArray sound = bytes(folder.dbPath());
     const QStringList files = beside();
     for (const auto& d : kDamages) {
         SCOPED_TRACE(d.name);
-        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
-        d.damage(folder.dbPath());
-        const QByteArray damaged = bytes(folder.dbPath());
+        const QByteArray damaged = damagedBooks(sound, d.damage);
         answerLogin(true);
         recorder.messages.clear();
         {
@@ -1092,9 +1102,7 @@ TEST_F(RestoreTest, DamagedBooksStayLockedWhileTheyAreKept) {
     const QByteArray sound = bytes(folder.dbPath());
     for (const auto& d : kDamages) {
         SCOPED_TRACE(d.name);
-        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
-        d.damage(folder.dbPath());
-        const QByteArray damaged = bytes(folder.dbPath());
+        const QByteArray damaged = damagedBooks(sound, d.damage);
         for (int cancelAt : {0, 2}) {
             SCOPED_TRACE(cancelAt);
             int reports = 0, taken = 0;
@@ -1118,25 +1126,19 @@ TEST_F(RestoreTest, DamagedBooksStayLockedWhileTheyAreKept) {
 // file is left under a name of kept books, and the next restore keeps them whole and removes what
 // the killed one left.
 TEST_F(RestoreTest, AKillWhileDamagedBooksAreKeptLeavesNoKeptCopy) {
-    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
-    ASSERT_TRUE(changeFile(folder.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                            "WHERE i < 2000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
-    const rlim_t limit = 1 << 20;
-    ASSERT_GT(QFileInfo(folder.dbPath()).size(), qint64(limit));
+    makeLargeBooks();
     const QByteArray sound = bytes(folder.dbPath());
     const QStringList files = beside();
     for (const auto& d : kDamages) {
         SCOPED_TRACE(d.name);
-        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
-        d.damage(folder.dbPath());
-        const QByteArray damaged = bytes(folder.dbPath());
+        const QByteArray damaged = damagedBooks(sound, d.damage);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_DFL);
             rlimit size {};
             ::getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = limit;
+            size.rlim_cur = kMegabyte;
             ::setrlimit(RLIMIT_FSIZE, &size);
             engine::copyDatabaseInto(backupFile(), folder.dbPath());
             ::_exit(0);
@@ -1163,9 +1165,7 @@ TEST_F(RestoreTest, DamagedBooksKeptAlreadyAreNotKeptAgain) {
     const QByteArray sound = bytes(folder.dbPath());
     for (const auto& d : kDamages) {
         SCOPED_TRACE(d.name);
-        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
-        d.damage(folder.dbPath());
-        const QByteArray damaged = bytes(folder.dbPath());
+        const QByteArray damaged = damagedBooks(sound, d.damage);
         QByteArray other = damaged;
         other[other.size() / 2] = char(other[other.size() / 2] ^ 1);
         const QString decoy = kept(QStringLiteral("samples.mdb.damaged-20200101-000000"));
