@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 namespace BackupRestore {
@@ -36,6 +37,10 @@ engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePa
     return engine::checkLedgerFile(path, databasePassword, LedgerFile::Shape());
 }
 
+engine::FileCheck CheckLedgerFile(const engine::Database& open, const QString& databasePassword) {
+    return engine::checkLedgerFile(open, databasePassword, LedgerFile::Shape());
+}
+
 QString NotALedgerText(const QString& fault) {
     const QString text = QStringLiteral("所选文件不是有效的帐套数据文件！");
     return fault.isEmpty() ? text : text + QLatin1Char('\n') + fault;
@@ -45,6 +50,11 @@ QString BackupWarningText(const QString& fault) {
     return QStringLiteral("备份完成，请妥善保存备份数据！\n但帐套中有程序不会写入的数据：%1。"
                           "用这个备份恢复帐套时，程序会拒绝它。")
         .arg(fault);
+}
+
+QString BooksDamagedText() {
+    return QStringLiteral("正在使用的帐套文件已损坏，不能备份。请用“数据恢复”从以前的备份恢复帐套；"
+                          "恢复前，程序会把损坏的帐套文件原样另存在它的旁边。");
 }
 
 QString KeptDamagedText(const QString& kept, bool restored) {
@@ -82,18 +92,47 @@ Result resultOf(const forms::CopyResult& copied) {
     return {Status::Failed, copied.error};
 }
 
-// Takes only a file that passes CheckLedgerFile; with `valueFault`, also one whose only fault is a
-// value its books hold, which goes there.
-forms::CopyCheck ledgerCheck(const QString& databasePassword, QString* valueFault = nullptr) {
-    return [databasePassword, valueFault](const QString& path) {
+// Takes only a file that passes CheckLedgerFile.
+forms::CopyCheck ledgerCheck(const QString& databasePassword) {
+    return [databasePassword](const QString& path) {
         const engine::FileCheck check = CheckLedgerFile(path, databasePassword);
         if (check.ok())
             return QString();
-        if (valueFault && check.verdict == engine::FileVerdict::ValueFault) {
-            *valueFault = check.detail;
+        return check.detail.isEmpty() ? QStringLiteral("该文件不是帐套数据库。") : check.detail;
+    };
+}
+
+// What the check of a backup's copy found beyond its own faults.
+struct BooksFound {
+    QString valueFault;         // the books' own, which the copy holds too
+    bool booksDamaged = false;  // the fault lies in the books in use
+};
+
+// Takes a copy of the books that passes CheckLedgerFile. Only a copy that is damaged or holds a
+// value fault is judged by the books themselves, read by `checkBooks`: the same value fault in the
+// books is taken (and goes to found->valueFault), damaged books are told as such, and anything else
+// was damaged on the way.
+forms::CopyCheck backupCheck(const QString& databasePassword, const std::function<engine::FileCheck()>& checkBooks,
+                             BooksFound* found) {
+    return [databasePassword, checkBooks, found](const QString& path) {
+        const engine::FileCheck copy = CheckLedgerFile(path, databasePassword);
+        if (copy.ok())
+            return QString();
+        const QString refused = copy.detail.isEmpty() ? QStringLiteral("该文件不是帐套数据库。") : copy.detail;
+        if (copy.verdict != engine::FileVerdict::ValueFault && copy.verdict != engine::FileVerdict::Damaged)
+            return refused;
+        const engine::FileCheck books = checkBooks();
+        if (books.verdict == engine::FileVerdict::Damaged) {
+            found->booksDamaged = true;
+            return refused;
+        }
+        if (copy.verdict != engine::FileVerdict::ValueFault)
+            return refused;
+        if (books.verdict == engine::FileVerdict::ValueFault && books.detail == copy.detail) {
+            found->valueFault = books.detail;
             return QString();
         }
-        return check.detail.isEmpty() ? QStringLiteral("该文件不是帐套数据库。") : check.detail;
+        return QStringLiteral("副本在复制中已损坏（%1），帐套本身没有这个问题。请重新备份。").arg(copy.detail);
     };
 }
 
@@ -194,24 +233,33 @@ Result Backup(const QString& books, const QString& target, const QString& databa
         return {Status::Failed, QStringLiteral("帐套数据正在修改，请在修改完成后再备份。")};
     if (const std::optional<Result> refused = refusal(books, target, askReplace))
         return *refused;
-    QString valueFault;
-    const forms::CopyCheck check = ledgerCheck(databasePassword, &valueFault);
+    BooksFound found;
+    const auto checkedBy = [&](const std::function<engine::FileCheck()>& checkBooks) {
+        return backupCheck(databasePassword, checkBooks, &found);
+    };
     const QFileDevice::Permissions permissions = forms::modeOf(books);
-    const auto told = [&valueFault](Result result) {
+    const auto told = [&found](Result result) {
         if (result.status == Status::Copied)
-            result.warning = valueFault;
+            result.warning = found.valueFault;
+        else if (result.status == Status::Failed && found.booksDamaged)
+            result.error = BooksDamagedText();
         return result;
     };
+    // Books held open are read through their connection only, which keeps their lock.
     if (held)
-        return told(resultOf(forms::writeFileAtomically(target, pagesOf(open, target, progress), permissions, check)));
+        return told(resultOf(forms::writeFileAtomically(
+            target, pagesOf(open, target, progress), permissions,
+            checkedBy([&] { return CheckLedgerFile(open, databasePassword); }))));
     // With no journal, the file on disk is the last commit.
     if (!QFileInfo::exists(books + QStringLiteral("-journal")))
-        return told(resultOf(forms::copyFileAtomically(books, target, progress, check)));
+        return told(resultOf(forms::copyFileAtomically(
+            books, target, progress, checkedBy([&] { return CheckLedgerFile(books, databasePassword); }))));
     try {
         engine::Database own = engine::DBEngine::defaultWorkspace().openDatabase(
             books, true, false, QStringLiteral(";PWD=") + databasePassword);
-        const Result result =
-            told(resultOf(forms::writeFileAtomically(target, pagesOf(own, target, progress), permissions, check)));
+        const Result result = told(resultOf(forms::writeFileAtomically(
+            target, pagesOf(own, target, progress), permissions,
+            checkedBy([&] { return CheckLedgerFile(own, databasePassword); }))));
         own.close();
         return result;
     } catch (const NumberedError& e) {

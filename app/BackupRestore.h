@@ -23,6 +23,8 @@ QString FileInFolder(const QString& folder, const QString& dbName);
 // work with (LedgerFile::Shape(), money columns holding whole ten-thousandths). The whole file is
 // read; nothing of it is written, locked for writing or made beside it.
 engine::FileCheck CheckLedgerFile(const QString& path, const QString& databasePassword);
+// The same check of the books the open connection `open` holds, read through it (its lock stays).
+engine::FileCheck CheckLedgerFile(const engine::Database& open, const QString& databasePassword);
 bool IsLedgerFile(const QString& path, const QString& databasePassword);
 // What restore tells of a file that is no usable books: "所选文件不是有效的帐套数据文件！" and, on
 // the next line, its first fault as CheckLedgerFile names it.
@@ -38,8 +40,9 @@ struct Result {
 
     Status status = Status::Failed;
     QString error;  // what failed, told in Chinese
-    // Backup: the first value the copied books hold that the program never writes (the check's
-    // ValueFault), told in Chinese; the copy is kept all the same. Empty when there is none.
+    // Backup: the first value the books in use hold that the program never writes (the check's
+    // ValueFault), told in Chinese, which their copy holds too; the copy is kept all the same.
+    // Empty when there is none.
     QString warning;
     // Restore: where the bytes of damaged books were kept before anything was written into them
     // (engine::copyDatabaseInto), whether or not the restore finished. Empty when none were.
@@ -48,6 +51,9 @@ struct Result {
 
 // What backup tells instead of its completion when the copy holds `fault` (Result::warning).
 QString BackupWarningText(const QString& fault);
+// What backup tells when the books in use are damaged (Result::error): restore from an earlier
+// backup, which keeps the damaged books, is the way back.
+QString BooksDamagedText();
 // What restore tells of the damaged books kept at `kept`, after a finished restore (`restored`) or
 // one cancelled or failed.
 QString KeptDamagedText(const QString& kept, bool restored);
@@ -78,9 +84,11 @@ Result Restore(const QString& source, const QString& books, const AskReplace& as
 // else a plain copy when no journal lies beside them; else through a connection of its own, whose
 // opening rolls back the change left unfinished.
 // The copy is a plain copy of the books: a copy damaged on the way (SQLite's integrity check, the
-// schema, the password, the status row) is refused and removed; one whose only fault is a value
-// the books themselves hold is kept, and that fault is Result::warning, since a copy is what such
-// books need most. Restore refuses such a copy, naming the fault.
+// schema, the password, the status row) is refused and removed. Only a copy that is damaged or
+// holds a value fault leads to the same check of the books themselves (through `open` when it holds
+// them, or the connection of the copy): when they hold that very value fault, the copy is kept and
+// the fault is Result::warning, since a copy is what such books need most (restore refuses it,
+// naming the fault); when they are damaged themselves, the error is BooksDamagedText().
 Result Backup(const QString& books, const QString& target, const QString& databasePassword,
               const engine::Database& open, const AskReplace& askReplace,
               const forms::CopyProgress& progress = {});

@@ -23,7 +23,8 @@ public:
     QString dbName() const { return dbName_; }
     // Opens dbName exclusively with the database password. Any failure raises kOpenError
     // ("CDatabase::dbOpen", "打开数据库出错。" and the engine's description of the
-    // cause); db keeps its previous value.
+    // cause; for books that are no database of the program, also the copy of damaged books a
+    // restore kept beside them, when one lies there); db keeps its previous value.
     void dbOpen();
 
 private:

@@ -6,11 +6,16 @@
 #include "platform/engine/SystemErrors.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +25,7 @@ namespace engine {
 namespace {
 
 constexpr int kPagesPerStep = 256;
+constexpr int kPiece = 1 << 20;
 
 // Finishing a copy before it is done rolls back what it wrote into the books.
 struct OwnBackup {
@@ -56,10 +62,11 @@ private:
 
 bool isNoDatabase(int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; }
 
-// Whether SQLite finds the open books damaged; every page is read once.
-bool pagesDamaged(sqlite3* db) {
+// Whether the open books are damaged as the whole-file check tells it: SQLite's integrity check,
+// which reads every page and also compares every index with its table.
+bool damaged(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
-    bool sound = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+    bool sound = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK &&
                  sqlite3_step(st) == SQLITE_ROW &&
                  qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
     sound = sound && sqlite3_step(st) == SQLITE_DONE;
@@ -83,10 +90,98 @@ private:
     int fd_;
 };
 
-// Keeps the bytes of the damaged books `books` in a new file beside them, synced with its name;
-// its path. Raises, leaving no part of it, when they cannot be kept whole.
-QString keepDamaged(const QString& books, const char* source) {
+// The books' file as the connection `db` holds it open. The books are read through it only: a
+// descriptor of their own, once closed, would drop every POSIX lock this process holds on them,
+// SQLite's among them, and let another program write into them meanwhile.
+struct HeldFile {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+
+    explicit HeldFile(sqlite3* db) {
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+            file = nullptr;
+    }
+    bool ok() const { return file != nullptr; }
+    // Hands every piece of the file, in order, to `take` (which answers 0 or an errno); 0, or the
+    // errno of the failure.
+    template <typename Take>
+    int read(Take take) const {
+        QByteArray piece(kPiece, Qt::Uninitialized);
+        for (sqlite3_int64 at = 0; at < size;) {
+            const int n = int(std::min<sqlite3_int64>(piece.size(), size - at));
+            errno = 0;
+            if (file->pMethods->xRead(file, piece.data(), n, at) != SQLITE_OK)
+                return errno != 0 ? errno : EIO;
+            if (const int error = take(piece.constData(), n); error != 0)
+                return error;
+            at += n;
+        }
+        return 0;
+    }
+};
+
+QString keptPrefix(const QString& books) { return QFileInfo(books).fileName() + QStringLiteral(".damaged-"); }
+
+// The copies of damaged books kept beside `books`, newest first.
+QFileInfoList keptCopies(const QString& books) {
     const QFileInfo info(books);
+    QFileInfoList kept;
+    for (const QFileInfo& file : QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                                                                       QDir::Time))
+        if (file.fileName().startsWith(keptPrefix(books)))
+            kept.append(file);
+    return kept;
+}
+
+// A copy kept beside the books that holds exactly their bytes, compared piece by piece; empty
+// when there is none.
+QString keptAlready(const QString& books, const HeldFile& held) {
+    for (const QFileInfo& file : keptCopies(books)) {
+        if (file.size() != held.size)
+            continue;
+        Descriptor kept(::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC));
+        if (kept.get() < 0)
+            continue;
+        QByteArray theirs(kPiece, Qt::Uninitialized);
+        const int differs = held.read([&](const char* ours, int n) {
+            qint64 got = 0;
+            while (got < n) {
+                const ssize_t r = ::read(kept.get(), theirs.data() + got, size_t(n - got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    return EIO;
+                got += r;
+            }
+            return std::memcmp(ours, theirs.constData(), size_t(n)) == 0 ? 0 : EIO;
+        });
+        if (differs == 0)
+            return file.absoluteFilePath();
+    }
+    return QString();
+}
+
+// Gives the whole file `from` the new name `to`, never over a file already there; 0 or an errno.
+int renameNew(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems that cannot refuse to replace in a rename.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// Keeps the bytes of the damaged books `books`, which the connection `db` holds, in a file beside
+// them; its path. A copy kept earlier that holds the same bytes is kept no second time. The new
+// copy is written under a temporary name, and takes a name of kept books only when it is whole and
+// synced. Raises, leaving no part of it, when they cannot be kept whole.
+QString keepDamaged(const QString& books, sqlite3* db, const char* source) {
+    const QFileInfo info(books);
+    const QString folder = info.absolutePath();
     const QString stem = info.absoluteFilePath() + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString kept = stem;
@@ -96,34 +191,48 @@ QString keepDamaged(const QString& books, const char* source) {
                             "为了不丢失其中的数据，帐套没有恢复，帐套文件也没有改动。")
                  .arg(books, kept, systemErrorText(error)));
     };
-    Descriptor in(::open(QFile::encodeName(books).constData(), O_RDONLY | O_CLOEXEC));
+    const HeldFile held(db);
     struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
+    if (!held.ok())
+        refuse(EIO);
+    if (::stat(QFile::encodeName(books).constData(), &st) != 0)
         refuse(errno);
-    // Never over a file already there: an earlier restore may have kept other damaged books.
-    int made = -1;
-    for (int n = 2; made < 0; ++n) {
-        made = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (made < 0 && errno != EEXIST)
-            refuse(errno);
-        if (made < 0)
-            kept = stem + QLatin1Char('-') + QString::number(n);
-    }
-    Descriptor out(made);
-    int error = copyBytes(in.get(), out.get());
+    // A restore that failed or was cancelled has kept them already.
+    if (const QString same = keptAlready(books, held); !same.isEmpty())
+        return same;
+
+    const QString temporaryName = info.fileName() + QStringLiteral(".damaged");
+    removeStaleTemporaries(folder, temporaryName, QDateTime::currentDateTime());
+    QByteArray temporary = QFile::encodeName(temporaryTemplate(folder, temporaryName));
+    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        refuse(errno);
+    // The mark of a copy still being written.
+    ::flock(out.get(), LOCK_EX | LOCK_NB);
+    int error = held.read([&](const char* data, int n) { return writeAll(out.get(), data, n) ? 0 : errno; });
     if (error == 0 && ::fchmod(out.get(), st.st_mode & 0666) != 0)
         error = errno;
     if (error == 0 && ::fsync(out.get()) != 0)
         error = errno;
+    // Never over a file already there: an earlier restore may have kept other damaged books.
+    for (int n = 2; error == 0; ++n) {
+        error = renameNew(temporary, QFile::encodeName(kept));
+        if (error == 0) {
+            temporary = QFile::encodeName(kept);
+            break;
+        }
+        if (error == EEXIST) {
+            error = 0;
+            kept = stem + QLatin1Char('-') + QString::number(n);
+        }
+    }
     if (error == 0)
         error = out.close();
-    if (error != 0) {
-        ::unlink(QFile::encodeName(kept).constData());
-        refuse(error);
-    }
     // The new name must outlive a crash as well as the bytes.
-    if ((error = syncFolder(info.absolutePath())) != 0) {
-        ::unlink(QFile::encodeName(kept).constData());
+    if (error == 0)
+        error = syncFolder(folder);
+    if (error != 0) {
+        ::unlink(temporary.constData());
         refuse(error);
     }
     return kept;
@@ -200,7 +309,7 @@ bool copyDatabaseInto(const QString& source, const QString& books, const CopyPro
     OwnConnection to;
     std::optional<PutBackUnlessDone> putBack;
     const auto keep = [&] {
-        const QString path = keepDamaged(books, src);
+        const QString path = keepDamaged(books, to.db, src);
         if (kept)
             *kept = path;
         return path;
@@ -209,16 +318,17 @@ bool copyDatabaseInto(const QString& source, const QString& books, const CopyPro
     if (isNoDatabase(rc)) {
         // SQLite cannot write into what it cannot open: emptied where they are, the books take the
         // copy like new books.
+        const QString keptPath = QFileInfo(books).size() > 0 ? keep() : QString();
         to.reset();
-        if (QFileInfo(books).size() > 0)
-            putBack.emplace(to, books, keep());
+        if (!keptPath.isEmpty())
+            putBack.emplace(to, books, keptPath);
         QFile file(books);
         if (!file.resize(0)) {
             const int error = errno;
             fail(engine_error::IoError, src, what + QStringLiteral("：") + fileErrorText(file, error));
         }
         rc = openBooks(to, books, src, what);
-    } else if (rc == SQLITE_OK && pagesDamaged(to.db)) {
+    } else if (rc == SQLITE_OK && damaged(to.db)) {
         keep();
     }
     if (rc != SQLITE_OK)
@@ -258,6 +368,11 @@ bool copyDatabaseInto(const QString& source, const QString& books, const CopyPro
     if (progress)
         progress(total, total);
     return true;
+}
+
+QString keptDamagedCopy(const QString& books) {
+    const QFileInfoList kept = keptCopies(books);
+    return kept.isEmpty() ? QString() : kept.first().absoluteFilePath();
 }
 
 }  // namespace engine

@@ -698,6 +698,13 @@ FileCheck checkLedgerShape(Database db, const LedgerShape& shape) {
     return shapeCheck(d->db, shape, false);
 }
 
+FileCheck checkLedgerFile(Database db, const QString& password, const LedgerShape& shape) {
+    const std::shared_ptr<DatabaseImpl>& d = DatabaseAccess::impl(db);
+    if (!d || d->closed)
+        return verdict(FileVerdict::Unreadable, QStringLiteral("帐套数据库已经关闭。"));
+    return checkOpen(d->db, password, shape);
+}
+
 FileCheck checkLedgerFile(const QString& path, const QString& password, const LedgerShape& shape) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())

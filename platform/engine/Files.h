@@ -104,6 +104,9 @@ FileCheck checkLedgerShape(Database db, const LedgerShape& shape);
 // is made beside it, so a file on read-only media, in a read-only folder or of another owner is
 // checked like any other (media that cannot even take a read lock are read without one).
 FileCheck checkLedgerFile(const QString& path, const QString& password, const LedgerShape& shape);
+// The same check of the file the open `db` holds, read through that connection, so that its lock
+// stays (a second descriptor of the file would drop it when closed).
+FileCheck checkLedgerFile(Database db, const QString& password, const LedgerShape& shape);
 
 // Bytes copied so far and the total; returning false cancels.
 using CopyProgressFunction = std::function<bool(qint64 done, qint64 total)>;
@@ -122,17 +125,24 @@ bool backupDatabase(Database db, const QString& target, const CopyProgressFuncti
 // half-written and a crash part-way is rolled back at their next opening. The file stays the same
 // file, so every path to it (links, mounts) and every flock() on it meet the copy; it takes the
 // page size of `source`. Each step of the copy counts as one write of a FailurePlan.
-// Damaged books (SQLite cannot open them at all, or finds a damaged page in them) may still give
-// their data back to a recovery tool: before anything is written into them, their bytes are kept
-// in a new file beside them, "<books name>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... added
-// rather than replace a file), synced to disk, and `kept` is set to its path at once, so that the
-// caller can name it however the copy ends. Nothing here removes it: after a finished copy it is
-// the only copy of the damaged books. When they cannot be kept (a full disk, a folder not
+// Damaged books (SQLite cannot open them at all, or its integrity check, as checkLedgerFile runs
+// it, finds a fault in them) may still give their data back to a recovery tool: before anything is
+// written into them, their bytes are kept beside them, read through the connection that holds them
+// locked, and `kept` is set to the path at once, so that the caller can name it however the copy
+// ends. A new copy is written as ".<books name>.damaged.XXXXXX", synced, and only then named
+// "<books name>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... added rather than replace a file);
+// such temporaries left by a killed process are removed by the next. A kept copy that already
+// holds the same bytes is named instead of a new one. Nothing here removes it: after a finished
+// copy it is the only copy of the damaged books. When they cannot be kept (a full disk, a folder not
 // writable), NumberedError is raised and the books are untouched. Books SQLite cannot open are
 // then emptied to take the copy like new books, and get their bytes back when it does not finish.
 // Returns false when `progress` cancelled before the copy was done; the books are then as they
 // were. Failures raise NumberedError naming the books, and leave them as they were.
 bool copyDatabaseInto(const QString& source, const QString& books, const CopyProgressFunction& progress = {},
                       QString* kept = nullptr);
+
+// The newest copy of damaged books that copyDatabaseInto kept beside `books`; empty when none lies
+// there.
+QString keptDamagedCopy(const QString& books);
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -26,36 +25,6 @@ constexpr qint64 kPiece = 1 << 20;
 
 CopyResult failed(const QString& text) { return {CopyStatus::Failed, text}; }
 
-QString temporaryTemplate(const QString& folder, const QString& name) {
-    return QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(name));
-}
-
-// Removes the temporaries of earlier copies to `name` in `folder` that were killed before they
-// could remove them: files named as temporaryTemplate makes them, that no copy holds locked and
-// that were last written before `began`.
-void removeStaleTemporaries(const QString& folder, const QString& name, const QDateTime& began) {
-    // QTemporaryFile puts letters and digits in place of the Xs.
-    const QRegularExpression own(QStringLiteral("^%1[A-Za-z0-9]{6}$")
-                                     .arg(QRegularExpression::escape(QStringLiteral(".%1.").arg(name))));
-    const QFileInfoList found = QDir(folder).entryInfoList(
-        {QStringLiteral(".%1.*").arg(name)}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& file : found) {
-        if (!own.match(file.fileName()).hasMatch() || file.lastModified() >= began)
-            continue;
-        const QByteArray path = QFile::encodeName(file.absoluteFilePath());
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat held {}, named {};
-        // Locked by its copy, which is still writing it; unlinked only while this lock is held, and
-        // only when the name still leads to the file locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-}
-
 using Filling = std::function<CopyResult(QTemporaryFile& out)>;
 using Placing = std::function<CopyResult(QTemporaryFile& out)>;
 
@@ -70,9 +39,9 @@ CopyResult throughTemporary(const QString& target, const Filling& fill, const Co
         return failed(QStringLiteral("“%1”是一个文件夹。").arg(target));
 
     const QDateTime began = QDateTime::currentDateTime();
-    removeStaleTemporaries(folder, to.fileName(), began);
+    engine::removeStaleTemporaries(folder, to.fileName(), began);
     // Beside the target, so that the rename stays within one file system.
-    QTemporaryFile out(temporaryTemplate(folder, to.fileName()));
+    QTemporaryFile out(engine::temporaryTemplate(folder, to.fileName()));
     if (!out.open())
         return failed(QStringLiteral("文件夹“%1”不能写入：%2")
                           .arg(folder, engine::fileErrorText(out)));

@@ -59,6 +59,19 @@ void crashMidChange(const QString& books) {
     ASSERT_TRUE(writeFile(books + "-journal", journal));
 }
 
+// The copy being made in `folder`, through a descriptor of this process open on it (it may have no
+// name yet).
+QString copyBeingMadeIn(const QString& folder) {
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+        const QString link = QStringLiteral("/proc/self/fd/") + fd;
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+        if (n > 0 && QFile::decodeName(QByteArray(target, int(n))).startsWith(folder + QStringLiteral("/")))
+            return link;
+    }
+    return QString();
+}
+
 class BackupTest : public ::testing::Test {
 protected:
     QString backupFile() const { return QDir(target.path()).filePath("samples.mdb"); }
@@ -90,6 +103,13 @@ protected:
         }
     }
     bool isLedger(const QString& path) const { return BackupRestore::IsLedgerFile(path, password); }
+    // The books `supplied`, closed, changed by `sql` as another program may leave them; their bytes.
+    QByteArray plantedBooks(const QByteArray& supplied, const char* sql) {
+        modMain::ReleaseDatabase();
+        EXPECT_TRUE(writeFile(folder.dbPath(), supplied));
+        EXPECT_TRUE(changeFile(folder.dbPath(), sql));
+        return bytes(folder.dbPath());
+    }
 
     TempProgramFolder folder;
     QTemporaryDir target;
@@ -263,9 +283,82 @@ TEST_F(BackupTest, AChangeLeftUnfinishedByACrashIsNotCopied) {
     EXPECT_EQ(firstValue(backupFile(), "SELECT Company FROM Status"), company);
 }
 
-TEST_F(BackupTest, DamagedBooksNeverReplaceABackup) {
-    damageRootPageOf(folder.dbPath(), "kmmx");
-    expectRefusedClosedAndOpen();
+// The copy is not to blame: the user is sent to a restore from an earlier backup.
+TEST_F(BackupTest, DamagedBooksNeverReplaceABackupAndAreToldAsTheBooksInUse) {
+    const QByteArray supplied = bytes(folder.dbPath());
+    for (const char* table : {"kmmx", "pzmx"}) {
+        SCOPED_TRACE(table);
+        modMain::ReleaseDatabase();
+        ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
+        damageRootPageOf(folder.dbPath(), table);
+        expectRefusedClosedAndOpen(BackupRestore::BooksDamagedText());
+    }
+    modMain::ReleaseDatabase();
+    EXPECT_TRUE(BackupRestore::BooksDamagedText().contains(QStringLiteral("数据恢复")));
+}
+
+// One byte of a line's amount changes in the copy after the last page went in: the checks of pages
+// and schema pass, and only the books themselves tell that the fault came on the way.
+TEST_F(BackupTest, ACopyWhoseValuesChangedOnTheWayIsRefusedAndRemoved) {
+    // 0x12345600 ten-thousandths on either side of voucher 1, which a copy spoils in its first byte but one.
+    const char* balanced = "update Status set Year = '2024', Month = '1', StartMonth = '1', IniInfo = 1;"
+                           "insert into jzpz values (1, '2024-01-05', '许慧敏', ' ', ' ', 0);"
+                           "insert into pzmx values (1, '101', '现金', ' ', 305419776, 0), "
+                           "(1, '10201', '工商银行', ' ', 0, 305419776);";
+    const std::string unbalancedToo = std::string(balanced) +
+                                      "insert into jzpz values (2, '2024-01-06', '许慧敏', ' ', ' ', 0);"
+                                      "insert into pzmx values (2, '101', '现金', ' ', 200000, 0), "
+                                      "(2, '10201', '工商银行', ' ', 0, 100000)";
+    const QString booksFault = QStringLiteral("凭证 2 借贷不平衡：借方合计 20.00，贷方合计 10.00");
+    const struct {
+        const char* name;
+        std::string plant;
+        bool spoil;
+        QString warning;  // empty: refused
+    } cases[] = {
+        {"sound books, copy spoiled", balanced, true, {}},
+        {"books with a fault, copy spoiled elsewhere", unbalancedToo, true, {}},
+        {"books with a fault, copy whole", unbalancedToo, false, booksFault},
+    };
+    const QByteArray supplied = bytes(folder.dbPath());
+    const auto yes = [] { return true; };
+    for (const auto& c : cases) {
+        for (bool open : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (open ? ", open" : ", closed"));
+            const QByteArray books = plantedBooks(supplied, c.plant.c_str());
+            keepAnOldBackup();
+            const engine::Database db = open ? modMain::OpenDatabase().db() : engine::Database();
+            bool spoiled = false;
+            const auto spoilAtTheEnd = [&](qint64 done, qint64 total) {
+                if (!c.spoil || done != total)
+                    return true;
+                QFile copy(copyBeingMadeIn(target.path()));
+                EXPECT_TRUE(copy.open(QIODevice::ReadWrite)) << copy.fileName().toStdString();
+                const qsizetype at = copy.readAll().indexOf(QByteArray::fromHex("12345600"));
+                EXPECT_GT(at, 0);
+                spoiled = at > 0 && copy.seek(at + 1) && copy.write("\x35", 1) == 1;
+                return true;
+            };
+            const BackupRestore::Result result =
+                BackupRestore::Backup(folder.dbPath(), backupFile(), password, db, yes, spoilAtTheEnd);
+            EXPECT_EQ(spoiled, c.spoil);
+            if (c.warning.isEmpty()) {
+                EXPECT_EQ(result.status, BackupRestore::Status::Failed);
+                EXPECT_TRUE(result.error.startsWith(QStringLiteral("复制出的“%1”没有通过检查：副本在复制中已损坏（凭证 1 借贷不平衡")
+                                                        .arg(backupFile())) &&
+                            result.error.contains(QStringLiteral("帐套本身没有这个问题")))
+                    << result.error.toStdString();
+                EXPECT_TRUE(result.warning.isEmpty());
+                expectTheOldBackupAlone();
+            } else {
+                EXPECT_EQ(result.status, BackupRestore::Status::Copied) << result.error.toStdString();
+                EXPECT_EQ(result.warning, c.warning);
+                EXPECT_EQ(BackupRestore::CheckLedgerFile(backupFile(), password).detail, c.warning);
+            }
+            modMain::ReleaseDatabase();
+            EXPECT_EQ(bytes(folder.dbPath()), books);
+        }
+    }
 }
 
 // A trigger planted into the books would travel into every later backup.
@@ -344,10 +437,7 @@ TEST_F(BackupTest, BooksHoldingAValueTheProgramNeverWritesAreCopiedTellingTheFau
         const QString fault = QString::fromUtf8(c.fault);
         for (bool open : {false, true}) {
             SCOPED_TRACE(std::string(c.fault) + (open ? ", open" : ", closed"));
-            modMain::ReleaseDatabase();
-            ASSERT_TRUE(writeFile(folder.dbPath(), supplied));
-            ASSERT_TRUE(changeFile(folder.dbPath(), c.plant.c_str()));
-            const QByteArray planted = bytes(folder.dbPath());
+            const QByteArray planted = plantedBooks(supplied, c.plant.c_str());
             QFile::remove(backupFile());
             if (open)
                 modMain::OpenDatabase();

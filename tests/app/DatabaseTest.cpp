@@ -5,6 +5,7 @@
 #include "app/modMain.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <functional>
@@ -82,6 +83,61 @@ TEST(SharedConnection, OpenFailuresKeepOneNumberAndSayWhy) {
         // Destroying a connection whose open failed does nothing more.
         modMain::ReleaseDatabase();
         holder.close();
+    }
+}
+
+// A restore that did not finish may leave the books empty or unreadable, their bytes kept beside
+// them: the open names the newest kept copy whenever the books are of no use.
+TEST(SharedConnection, BooksOfNoUseNameTheCopyKeptBesideThem) {
+    const QString note = QStringLiteral("\n帐套文件旁边有恢复前原样另存的帐套文件：\n%1\n"
+                                        "其中的数据可以用数据修复工具找回。");
+    struct Case {
+        const char* what;
+        std::function<void(TempProgramFolder&)> spoil;
+        const char* cause;
+        bool named;
+    };
+    const Case cases[] = {
+        {"emptied", [](TempProgramFolder& f) { QFile(f.dbPath()).resize(0); }, "文件不是本程序的数据库。", true},
+        {"damaged file", [](TempProgramFolder& f) { spoil(f.dbPath(), 100, QByteArray(8, '\xff')); },
+         "文件“%1”不能打开：文件已损坏", true},
+        {"foreign file", [](TempProgramFolder& f) { spoil(f.dbPath(), 0, QByteArray("PK\x03\x04 not books")); },
+         "文件“%1”不能打开：文件不是数据库", true},
+        {"wrong database password", [](TempProgramFolder& f) {
+             auto settings = InstallationSettings::load(f.path());
+             settings.databasePassword = "not-the-password";
+             settings.save(f.path());
+         }, "密码无效。", false},
+    };
+    for (const Case& c : cases) {
+        for (bool keptBeside : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keptBeside ? ", kept beside" : ""));
+            TempProgramFolder folder;
+            const QString older = folder.file("samples.mdb.damaged-20240101-080000");
+            const QString newer = folder.file("samples.mdb.damaged-20240102-080000");
+            if (keptBeside) {
+                for (const QString& kept : {older, newer}) {
+                    QFile f(kept);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    f.write("kept books");
+                    ASSERT_TRUE(f.flush());
+                    // The one kept last is named, whatever its name says.
+                    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(kept == older ? -60 : -3600),
+                                              QFileDevice::FileModificationTime));
+                }
+            }
+            c.spoil(folder);
+            QString expected = "打开数据库出错。" + QString::fromUtf8(c.cause).replace("%1", folder.dbPath());
+            if (keptBeside && c.named)
+                expected += note.arg(older);
+            try {
+                openShared();
+                ADD_FAILURE() << "the open succeeded";
+            } catch (const NumberedError& e) {
+                EXPECT_EQ(e.description(), expected);
+            }
+            modMain::ReleaseDatabase();
+        }
     }
 }
 

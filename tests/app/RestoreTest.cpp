@@ -32,10 +32,16 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <sys/resource.h>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -135,6 +141,8 @@ protected:
 
 class RestoreTest : public ::testing::Test {
 protected:
+    static constexpr qint64 kMegabyte = 1 << 20;
+
     void SetUp() override {
         WindowRegistry::Register("frmLogin", [] { return loginFactory ? loginFactory() : nullptr; });
         password = InstallationSettings::load(folder.path()).databasePassword;
@@ -205,6 +213,19 @@ protected:
         ASSERT_TRUE(changeFile(backupFile(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                              "WHERE i < 4000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
         ASSERT_GT(QFileInfo(backupFile()).size(), 4 * QFileInfo(folder.dbPath()).size());
+    }
+    // Books of more than kMegabyte, beside a backup of the supplied ones.
+    void makeLargeBooks() {
+        ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+        ASSERT_TRUE(changeFile(folder.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                "WHERE i < 2000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
+        ASSERT_GT(QFileInfo(folder.dbPath()).size(), kMegabyte);
+    }
+    // Puts the books `sound` back and damages them by `damage`; their bytes then.
+    QByteArray damagedBooks(const QByteArray& sound, void (*damage)(const QString&)) {
+        EXPECT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
+        damage(folder.dbPath());
+        return bytes(folder.dbPath());
     }
     QStringList beside() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
     // The copies of damaged books kept beside them.
@@ -830,6 +851,21 @@ TEST_F(RestoreTest, AFailureOrCancelPartWayLeavesTheBooksAsTheyWere) {
     }
 }
 
+// Lines written while the account index was declared to take none: SQLite's quick check finds
+// nothing wrong, its integrity check the lines missing from the index.
+void loseIndexEntries(const QString& books) {
+    const QString index = firstValue(books, "SELECT sql FROM sqlite_schema WHERE name = 'pzmx_account'");
+    const auto declare = [&](QString sql) {
+        sql.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return changeFile(books, ("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" + sql +
+                                  "' WHERE name = 'pzmx_account'").toUtf8().constData());
+    };
+    if (!index.startsWith("CREATE INDEX") || !declare(index + " WHERE 0") ||
+        !changeFile(books, "insert into pzmx values (1, '101', '现金', ' ', 200000, 0), (1, '10201', '工商银行', ' ', 0, 200000)") ||
+        !declare(index) || firstValue(books, "PRAGMA quick_check") != "ok")
+        throw std::runtime_error("cannot spoil the index");
+}
+
 // Damaged books may still give a recovery tool the whole year back.
 const struct {
     const char* name;
@@ -837,7 +873,37 @@ const struct {
 } kDamages[] = {
     {"header overwritten", [](const QString& books) { damageHeaderOf(books); }},
     {"a page of the chart damaged", [](const QString& books) { damageRootPageOf(books, "kmmx"); }},
+    {"lines missing from the account index", loseIndexEntries},
 };
+
+// Run by DamagedBooksStayLockedWhileTheyAreKept in a second process of this program: another
+// program that tries to take the books for writing, and writes when it gets them.
+TEST(RestoreChild, WritesIntoTheBooksNamedInTheEnvironment) {
+    const QByteArray path = qgetenv("QV_RESTORE_CHILD_WRITE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "only run as the child of another test";
+    sqlite3* db = nullptr;
+    const bool taken = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                       sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (taken)
+        sqlite3_exec(db, "PRAGMA user_version = 7; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::printf(taken ? "[taken]\n" : "[refused]\n");
+}
+
+// Whether another program gets the books `books` for writing now.
+bool anotherProgramTakes(const QString& books) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_RESTORE_CHILD_WRITE"), books);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RestoreChild.WritesIntoTheBooksNamedInTheEnvironment")});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("[taken]") || out.contains("[refused]")) << out.toStdString();
+    return out.contains("[taken]");
+}
 
 // A restore keeps their bytes beside them before writing into them, never over an earlier kept
 // copy, and names the copy.
@@ -964,6 +1030,16 @@ TEST_F(RestoreTest, ACancelFailureOrKillPartWayLeavesDamagedBooksAsTheyWere) {
             ASSERT_EQ(keptCopies().size(), 1);
             const QString copy = kept(keptCopies().first());
             EXPECT_TRUE(bytes(copy) == damaged) << "the kept copy differs";
+            // The next start finds books of no use (emptied to take the copy) and names the copy.
+            bool opened = true;
+            try {
+                modMain::NewDatabase().setDbName(modMain::gDbName);
+            } catch (const NumberedError& e) {
+                opened = false;
+                EXPECT_TRUE(e.description().contains(copy)) << e.description().toStdString();
+            }
+            modMain::ReleaseDatabase();
+            EXPECT_EQ(opened, std::string(d.name) != "header overwritten");
             QFile::remove(copy);
             QFile::remove(folder.dbPath() + "-journal");
             ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), damaged));
@@ -994,19 +1070,14 @@ TEST_F(RestoreTest, ACancelFailureOrKillPartWayLeavesDamagedBooksAsTheyWere) {
 // Damaged books that cannot be kept (here the disk takes no file as large as they are) are not
 // restored, and stay untouched.
 TEST_F(RestoreTest, DamagedBooksThatCannotBeKeptAreNotRestored) {
-    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
-    ASSERT_TRUE(changeFile(folder.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                            "WHERE i < 2000) INSERT INTO zyb SELECT hex(randomblob(500)) FROM n"));
-    const qint64 limit = 1 << 20;
-    ASSERT_GT(QFileInfo(folder.dbPath()).size(), limit);
+    makeLargeBooks();
+    const qint64 limit = kMegabyte;
     ASSERT_LT(4 * QFileInfo(backupFile()).size(), limit);
     const QByteArray sound = bytes(folder.dbPath());
     const QStringList files = beside();
     for (const auto& d : kDamages) {
         SCOPED_TRACE(d.name);
-        ASSERT_TRUE(QFile::remove(folder.dbPath()) && writeBytes(folder.dbPath(), sound));
-        d.damage(folder.dbPath());
-        const QByteArray damaged = bytes(folder.dbPath());
+        const QByteArray damaged = damagedBooks(sound, d.damage);
         answerLogin(true);
         recorder.messages.clear();
         {
@@ -1021,5 +1092,101 @@ TEST_F(RestoreTest, DamagedBooksThatCannotBeKeptAreNotRestored) {
             << error.toStdString();
         EXPECT_TRUE(bytes(folder.dbPath()) == damaged) << "the damaged books changed";
         EXPECT_EQ(beside(), files);
+    }
+}
+
+// Another program never gets damaged books for writing while a restore keeps them and writes into
+// them, so that a cancel leaves them exactly as they were, and as the copy kept of them.
+TEST_F(RestoreTest, DamagedBooksStayLockedWhileTheyAreKept) {
+    makeLargeBackup();
+    const QByteArray sound = bytes(folder.dbPath());
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        const QByteArray damaged = damagedBooks(sound, d.damage);
+        for (int cancelAt : {0, 2}) {
+            SCOPED_TRACE(cancelAt);
+            int reports = 0, taken = 0;
+            QString keptThere;
+            const bool copied = engine::copyDatabaseInto(backupFile(), folder.dbPath(), [&](qint64, qint64) {
+                if (anotherProgramTakes(folder.dbPath()))
+                    ++taken;
+                return reports++ < cancelAt;
+            }, &keptThere);
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(reports, cancelAt + 1);
+            EXPECT_EQ(taken, 0);
+            EXPECT_TRUE(bytes(folder.dbPath()) == damaged) << "the damaged books changed";
+            EXPECT_TRUE(bytes(keptThere) == damaged) << "the kept copy differs";
+            QFile::remove(keptThere);
+        }
+    }
+}
+
+// Killed while the damaged books are being kept (here by the signal of a file grown too large): no
+// file is left under a name of kept books, and the next restore keeps them whole and removes what
+// the killed one left.
+TEST_F(RestoreTest, AKillWhileDamagedBooksAreKeptLeavesNoKeptCopy) {
+    makeLargeBooks();
+    const QByteArray sound = bytes(folder.dbPath());
+    const QStringList files = beside();
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        const QByteArray damaged = damagedBooks(sound, d.damage);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit size {};
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = kMegabyte;
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            engine::copyDatabaseInto(backupFile(), folder.dbPath());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_EQ(keptCopies(), QStringList());
+        EXPECT_TRUE(bytes(folder.dbPath()) == damaged) << "the damaged books changed";
+
+        const BackupRestore::Result result = restore(folder.dbPath());
+        ASSERT_EQ(result.status, BackupRestore::Status::Copied) << result.error.toStdString();
+        EXPECT_EQ(keptCopies(), QStringList{QFileInfo(result.kept).fileName()});
+        EXPECT_TRUE(bytes(result.kept) == damaged) << "the kept copy differs";
+        QFile::remove(result.kept);
+        EXPECT_EQ(beside(), files);
+    }
+}
+
+// A restore that fails again and again over the same damaged books (on a nearly full disk, say)
+// keeps them once; a kept file of the same size with other bytes is no copy of them.
+TEST_F(RestoreTest, DamagedBooksKeptAlreadyAreNotKeptAgain) {
+    ASSERT_TRUE(QFile::copy(folder.dbPath(), backupFile()));
+    const QByteArray sound = bytes(folder.dbPath());
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        const QByteArray damaged = damagedBooks(sound, d.damage);
+        QByteArray other = damaged;
+        other[other.size() / 2] = char(other[other.size() / 2] ^ 1);
+        const QString decoy = kept(QStringLiteral("samples.mdb.damaged-20200101-000000"));
+        ASSERT_TRUE(writeBytes(decoy, other));
+        QStringList keptBy;
+        for (int n = 0; n < 3; ++n) {
+            engine::FailurePlan plan;
+            plan.failWrite(1);
+            const BackupRestore::Result result = restore(folder.dbPath());
+            EXPECT_TRUE(plan.fired());
+            EXPECT_EQ(result.status, BackupRestore::Status::Failed);
+            keptBy.append(result.kept);
+        }
+        ASSERT_EQ(keptCopies().size(), 2);
+        ASSERT_FALSE(keptBy.first().isEmpty());
+        EXPECT_NE(keptBy.first(), decoy);
+        EXPECT_EQ(keptBy, QStringList(3, keptBy.first()));
+        EXPECT_TRUE(bytes(keptBy.first()) == damaged) << "the kept copy differs";
+        EXPECT_TRUE(bytes(decoy) == other) << "the other copy changed";
+        EXPECT_TRUE(bytes(folder.dbPath()) == damaged) << "the damaged books changed";
+        QFile::remove(keptBy.first());
+        QFile::remove(decoy);
     }
 }
