@@ -431,6 +431,8 @@ TEST_F(BackupTest, BooksHoldingAValueTheProgramNeverWritesAreCopiedTellingTheFau
          "凭证 1 借贷不平衡：借方合计 20.00，贷方合计 10.00"},
         {"update kmmx set M01_Dfye = 'abc' where km_id = '101'",
          "数据表 kmmx 的金额列 M01_Dfye 存有文字“abc”，金额只能是整数的万分之一元"},
+        {std::string(enabled) + "update kmmx set M01_Jffs = 10000 where km_id = '104'",
+         "科目 104 第 01 期的 M01_Jffs（借方发生额）为 1.00，由期初余额和已记帐凭证得出的应为 0.00"},
     };
     const QByteArray supplied = bytes(folder.dbPath());
     for (const auto& c : cases) {
