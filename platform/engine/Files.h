@@ -98,8 +98,9 @@ FileCheck checkLedgerShape(Database db, const LedgerShape& shape);
 // this program protected by `password` of the shape `shape` (checkLedgerShape), whose password hash
 // is one the program verifies (secretHashFault), whose every column holds values of its declared
 // kind or Null (money, declared CURRENCY: whole ten-thousandths, integers; INTEGER: integers;
-// BOOLEAN: 0 or 1; DATE and TEXT: text; REAL: numbers), and whose values pass shape.valueRules.
-// A value of the wrong kind or against a rule is the verdict ValueFault, every other fault comes
+// BOOLEAN: 0 or 1; DATE and TEXT: text; REAL: numbers), whose values pass shape.valueRules and
+// whose derived values shape.derivedRules. A value of the wrong kind or against a rule is the
+// verdict ValueFault, every other fault comes
 // first and has a verdict of its own. Read only: the file is never written, locked for writing or touched in its dates, and nothing
 // is made beside it, so a file on read-only media, in a read-only folder or of another owner is
 // checked like any other (media that cannot even take a read lock are read without one).
