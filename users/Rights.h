@@ -7,7 +7,7 @@
 
 namespace Rights {
 
-// The one text the whole-file check also knows, as an administrator who can log in.
+// Kept beside the rule of an administrator who can log in, which the whole-file check shares.
 inline const QString& kAdministrator = kAdministratorRole;
 inline const QString kVoucherMaker = QStringLiteral("凭证编制人员");
 inline const QString kVoucherAuditor = QStringLiteral("凭证审核人员");

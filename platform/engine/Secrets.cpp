@@ -193,7 +193,7 @@ QString secretHashFault(const QString& stored) {
     if (!isHashedSecret(stored))
         return QString();
     // $argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>, salt and hash of the lengths
-    // crypto_pwhash_str writes, in unpadded Base64; \\z, since $ would match before a final line feed.
+    // crypto_pwhash_str writes, in unpadded Base64; \z, since $ would match before a final line feed.
     static const QRegularExpression form(
         QStringLiteral("^\\$argon2id?\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})\\$[A-Za-z0-9+/]{%1}\\$[A-Za-z0-9+/]{%2}\\z")
             .arg(base64Length(crypto_pwhash_SALTBYTES))
