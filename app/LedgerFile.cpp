@@ -5,6 +5,8 @@
 #include "app/modFunction.h"
 #include "platform/engine/Engine.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <optional>
 
 
@@ -88,6 +90,20 @@ std::vector<engine::ValueRule> ValueRules() {
         // --- users: somebody can log in, numbers and counter in range, hashes the program verifies ---
         {QStringLiteral("SELECT 1 AS none WHERE NOT EXISTS (SELECT 1 FROM User)"),
          [](const QVariantMap&) { return QStringLiteral("数据表 User 没有用户，没有人能登录"); }},
+        // Every user at once, so that the program's own reading decides who can log in.
+        {QStringLiteral("SELECT json_group_array(json_array(PersonName, PersonLevel)) AS people FROM User"),
+         [](const QVariantMap& row) {
+             bool administratorRole = false;
+             for (const QJsonValue person : QJsonDocument::fromJson(text(row, "people").toUtf8()).array()) {
+                 const QString name = person[0].toString(), level = person[1].toString();
+                 if (IsLoginAdministrator(name, level))
+                     return QString();
+                 administratorRole = administratorRole || ProperCase(level) == kAdministratorRole;
+             }
+             return QStringLiteral("数据表 User 没有能登录的系统管理人员：%1")
+                 .arg(administratorRole ? QStringLiteral("角色为“%1”的用户，姓名都是空白").arg(kAdministratorRole)
+                                        : QStringLiteral("没有哪个用户的角色是“%1”").arg(kAdministratorRole));
+         }},
         {QStringLiteral("SELECT PersonID AS id FROM User WHERE PersonID NOT BETWEEN 1 AND %1").arg(kLongMax),
          [longRange](const QVariantMap& row) {
              return QStringLiteral("用户编号 %1 超出长整数的范围（%2）").arg(number(row, "id")).arg(longRange);

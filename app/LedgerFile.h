@@ -32,8 +32,9 @@ AccountSetRead StatusRecordOf(const QVariantMap& row);
 
 // The values only the program writes, as rules that name the first fault in Chinese. Each reads a
 // value as the program reads it (the same trimming, type and code rule; where SQL cannot, the
-// program's own C++ rule decides). In this order: somebody to log in, person numbers and their
-// counter, password hashes the program verifies (engine::secretHashFault); account codes by the
+// program's own C++ rule decides). In this order: somebody to log in and an administrator among
+// them who can (IsLoginAdministrator), person numbers and their counter, password hashes the
+// program verifies (engine::secretHashFault); account codes by the
 // chart's code rule, names by the name rule, every parent in the chart and km_mx telling exactly
 // the accounts without sub-accounts; vouchers only in an enabled set, numbered from 1 without a
 // gap, dates in the stored form (yyyy-MM-dd), maker, auditor and poster a trimmed name or the

@@ -303,3 +303,7 @@ const QString& ShortDateTexts::operator()(const QDate& date) {
         it = texts_.insert(date.toJulianDay(), locale_.toString(date, QLocale::ShortFormat) + suffix_);
     return *it;
 }
+
+bool IsLoginAdministrator(const QString& storedName, const QString& storedLevel) {
+    return ProperCase(storedLevel) == kAdministratorRole && !ProperCase(storedName).isEmpty();
+}

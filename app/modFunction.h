@@ -133,3 +133,14 @@ inline constexpr char kDfye[] = "_Dfye";  // credit balance at the period's end
 QString PeriodColumn(int period, const QString& suffix);
 // The period as held in the state variables ("5"): its numeric value, rounded to a whole number.
 QString PeriodColumn(const QString& period, const QString& suffix);
+
+// --- Users ------------------------------------------------------------------------------------
+
+// The administrator's role as User.PersonLevel holds it (his rights: users/Rights.h).
+inline const QString kAdministratorRole = QStringLiteral("系统管理人员");
+
+// Whether a row of User, its name and role as stored (Null as empty text), is an administrator
+// who can log in, read as the login reads them (ProperCase): the role is exactly the
+// administrator's, so the login lists him, and the name is not blank, so the login takes him.
+// The users core keeps one such row at every write, and the whole-file check asks for one.
+bool IsLoginAdministrator(const QString& storedName, const QString& storedLevel);

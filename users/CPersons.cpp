@@ -43,10 +43,13 @@ CPersons::SaveResult CPersons::add() {
     return saved;
 }
 
-void CPersons::remove() {
+CPersons::RemoveResult CPersons::remove() {
+    if (isLastAdministrator(rs_.value("PersonID").toLongLong()))
+        return RemoveResult::LastAdministrator;
     rs_.remove();
     if (rs_.recordCount() > 0)
         rs_.moveFirst();
+    return RemoveResult::Removed;
 }
 
 CPersons::ListItems CPersons::FillList(const QString& idColumn, const QStringList& columns) {
@@ -87,6 +90,8 @@ CPersons::SaveResult CPersons::Save() {
     if (person_->PersonName().isEmpty())
         return SaveResult::Saved;
     if (person_->ID() != 0) {
+        if (!IsLoginAdministrator(person_->PersonName(), person_->PersonLevel()) && isLastAdministrator(person_->ID()))
+            return SaveResult::LastAdministrator;
         WriteRecord();
         isDirty_ = false;
         return SaveResult::Saved;
@@ -116,6 +121,20 @@ bool CPersons::idLeft() {
         last = std::max(last, rs.integer(QStringLiteral("seq")));
     }
     return last < kLastPersonID;
+}
+
+bool CPersons::isLastAdministrator(qint64 id) {
+    bool found = false;
+    for (auto rs = db_.openRecordset(QStringLiteral("select PersonID, PersonName, PersonLevel from User")); !rs.eof();
+         rs.moveNext()) {
+        if (!IsLoginAdministrator(rs.text(QStringLiteral("PersonName")), rs.text(QStringLiteral("PersonLevel"))))
+            continue;
+        if (rs.value(QStringLiteral("PersonID")).toLongLong() != id)
+            return false;
+        found = true;
+    }
+    // Books that have none already can only gain one.
+    return found;
 }
 
 void CPersons::ReadRecord() {

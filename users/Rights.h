@@ -1,11 +1,14 @@
 #pragma once
 // The roles of the program and every rights check, in one place.
 // A role is the text of User.PersonLevel, compared exactly; any other text grants nothing.
+#include "app/modFunction.h"
+
 #include <QString>
 
 namespace Rights {
 
-inline const QString kAdministrator = QStringLiteral("系统管理人员");
+// Kept beside the rule of an administrator who can log in, which the whole-file check shares.
+inline const QString& kAdministrator = kAdministratorRole;
 inline const QString kVoucherMaker = QStringLiteral("凭证编制人员");
 inline const QString kVoucherAuditor = QStringLiteral("凭证审核人员");
 inline const QString kAddressBookEntry = QStringLiteral("非程序应用人员");

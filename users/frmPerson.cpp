@@ -298,13 +298,24 @@ void frmPerson::StorePerson() {
     // The stored password value stays as it was.
 }
 
-void frmPerson::storeShown() {
+bool frmPerson::storeShown() {
     StorePerson();
-    if (persons_->Save() == CPersons::SaveResult::NoIdLeft) {
+    switch (persons_->Save()) {
+    case CPersons::SaveResult::Saved:
+        return true;
+    case CPersons::SaveResult::NoIdLeft:
         // Said once: the record is not tried again until it is changed.
         forms::msgBox(CPersons::kNoIdLeft, forms::Icon::Information);
         persons_->setIsDirty(false);
+        return true;
+    case CPersons::SaveResult::LastAdministrator:
+        forms::msgBox(CPersons::kLastAdministratorKept, forms::Icon::Information);
+        // The record goes back to what is stored, so nothing shown or kept claims the change.
+        persons_->setIsDirty(false);
+        persons_->Find(persons_->Person().ID());
+        return false;
     }
+    return true;
 }
 
 void frmPerson::ShowPerson() {
@@ -339,7 +350,8 @@ void frmPerson::ShowPersonByID(qint64 id) {
 void frmPerson::SavePerson() {
     if (!isLoaded() || !persons_->IsDirty())
         return;
-    storeShown();
+    if (!storeShown())
+        ShowPerson();
     updateCommands();
     // Unavailable even when a nameless record stays unwritten (and so still dirty).
     command(QStringLiteral("Save"))->setEnabled(false);
@@ -372,7 +384,11 @@ void frmPerson::DeletePerson() {
         return;
     }
     persons_->setIsDirty(false);
-    persons_->remove();
+    if (persons_->remove() == CPersons::RemoveResult::LastAdministrator) {
+        forms::msgBox(CPersons::kLastAdministratorNotDeleted, forms::Icon::Information);
+        ShowPerson();
+        return;
+    }
     NewPerson();
 }
 

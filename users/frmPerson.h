@@ -73,8 +73,9 @@ private:
     void fillLevels();
     void markDirty();
     void StorePerson();
-    // StorePerson, then the record into the books; a new user refused for want of an id is said so.
-    void storeShown();
+    // StorePerson, then the record into the books; a refusal is said. False when the change would
+    // take away the last administrator who can log in: the record is read back as stored.
+    bool storeShown();
     void ShowPerson();
     void updateCommands();
     void runCommand(const std::function<void()>& command);

@@ -25,6 +25,11 @@ namespace {
 
 std::atomic<HashCost> gCost{HashCost::Interactive};
 
+// The length of the digest crypto_pwhash_str stores beside the salt.
+constexpr int kHashBytes = 32;
+
+constexpr int base64Length(int bytes) { return (bytes * 4 + 2) / 3; }
+
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
@@ -187,12 +192,16 @@ bool isHashedSecret(const QString& stored) {
 QString secretHashFault(const QString& stored) {
     if (!isHashedSecret(stored))
         return QString();
-    // $argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>
-    static const QRegularExpression form(QStringLiteral(
-        "^\\$argon2id?\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})\\$[A-Za-z0-9+/]{1,64}\\$[A-Za-z0-9+/]{1,128}$"));
+    // $argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>, salt and hash of the lengths
+    // crypto_pwhash_str writes, in unpadded Base64; \z, since $ would match before a final line feed.
+    static const QRegularExpression form(
+        QStringLiteral("^\\$argon2id?\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})\\$[A-Za-z0-9+/]{%1}\\$[A-Za-z0-9+/]{%2}\\z")
+            .arg(base64Length(crypto_pwhash_SALTBYTES))
+            .arg(base64Length(kHashBytes)));
+    const QString wrongForm = QStringLiteral("口令散列的格式不是本程序写入的格式");
     const QRegularExpressionMatch m = form.match(stored);
     if (!m.hasMatch())
-        return QStringLiteral("口令散列的格式不是本程序写入的格式");
+        return wrongForm;
     const qint64 memoryKiB = m.captured(1).toLongLong(), passes = m.captured(2).toLongLong(),
                  lanes = m.captured(3).toLongLong();
     constexpr qint64 kMostPasses = 2 * crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -203,6 +212,12 @@ QString secretHashFault(const QString& stored) {
         return QStringLiteral("口令散列的迭代次数为 %1，超出本程序允许的 1 至 %2").arg(passes).arg(kMostPasses);
     if (memoryKiB < 8 || memoryKiB > kMostMemoryKiB)
         return QStringLiteral("口令散列的内存用量为 %1 KB，超出本程序允许的 8 至 %2 KB").arg(memoryKiB).arg(kMostMemoryKiB);
+    // The last word is libsodium's own reading (-1: it cannot decode the text), so that no hash
+    // passes here that verification would then refuse for every password.
+    ensureSodium();
+    if (crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) < 0)
+        return wrongForm;
     return QString();
 }
 

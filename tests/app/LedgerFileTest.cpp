@@ -210,6 +210,24 @@ TEST(LedgerFile, ValuesTheProgramNeverWritesAreRefusedNamingTheFirst) {
         {"no maker at all", "update jzpz set pz_zd = null where pz_id = 2", ""},
         {"names of other scripts", "update jzpz set pz_sh = 'José', pz_zd = 'Ólafur' where pz_id = 2", ""},
         {"no users", "delete from User", "数据表 User 没有用户，没有人能登录"},
+        // Somebody must be able to log in as the administrator, read as the login reads the users.
+        {"every role Null", "update User set PersonLevel = null", "数据表 User 没有能登录的系统管理人员：没有哪个用户的角色是“系统管理人员”"},
+        {"every role an address-book entry's", "update User set PersonLevel = '非程序应用人员'",
+         "数据表 User 没有能登录的系统管理人员：没有哪个用户的角色是“系统管理人员”"},
+        {"the administrator demoted", "update User set PersonLevel = '凭证编制人员' where PersonName = '何文涛'",
+         "数据表 User 没有能登录的系统管理人员：没有哪个用户的角色是“系统管理人员”"},
+        {"the administrator deleted", "delete from User where PersonName = '何文涛'",
+         "数据表 User 没有能登录的系统管理人员：没有哪个用户的角色是“系统管理人员”"},
+        {"every name blank", "update User set PersonName = '　' || char(9)",
+         "数据表 User 没有能登录的系统管理人员：角色为“系统管理人员”的用户，姓名都是空白"},
+        {"the administrator's name Null", "update User set PersonName = null where PersonName = '何文涛'",
+         "数据表 User 没有能登录的系统管理人员：角色为“系统管理人员”的用户，姓名都是空白"},
+        {"the administrator's role with blanks around",
+         "update User set PersonLevel = char(9) || '系统管理人员　', PersonName = ' 何文涛 ' where PersonName = '何文涛'", ""},
+        {"another administrator in his place",
+         "update User set PersonLevel = '凭证编制人员' where PersonName = '何文涛';"
+         "update User set PersonLevel = '系统管理人员' where PersonName = '许慧敏'",
+         ""},
         {"vouchers in a set not yet enabled", "update Status set IniInfo = 0",
          "帐套尚未启用，却有 2 张凭证、4 条分录（系统初始化会清除它们）"},
         {"vouchers in a set never enabled", "update Status set IniInfo = null",
@@ -255,6 +273,39 @@ TEST(LedgerFile, PlantedPasswordHashesAreRefusedAtOnce) {
         const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(whole.verdict, c.verdict);
+        EXPECT_EQ(whole.detail.toStdString(), c.fault);
+    }
+}
+
+// A stored password hash is judged as libsodium reads it, by the question the login asks too: the
+// program's own hash passes, one it cannot decode is named, whatever the regular form around it.
+TEST(LedgerFile, StoredPasswordHashesAreJudgedAsLibsodiumReadsThem) {
+    const QString own = engine::hashSecret(QStringLiteral("secret"));
+    const int saltEnd = int(own.lastIndexOf(u'$'));
+    const int saltStart = int(own.lastIndexOf(u'$', saltEnd - 1)) + 1;
+    const char* const refused = "用户 许慧敏 的口令不能核对：口令散列的格式不是本程序写入的格式";
+    const struct {
+        const char* what;
+        QString stored;
+        const char* fault;
+    } cases[] = {
+        {"as the program writes it", own, ""},
+        {"a password kept as text", QStringLiteral(" abc "), ""},
+        {"the empty password", QString(), ""},
+        {"a line feed after it", own + u'\n', refused},
+        {"the salt cut short", QString(own).remove(saltEnd - 2, 2), refused},
+        {"the digest cut short", own.chopped(2), refused},
+        {"the salt gone", QString(own).remove(saltStart, saltEnd - saltStart), refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine::secretHashFault(c.stored).isEmpty(), !*c.fault);
+        TempProgramFolder folder;
+        const QString password = InstallationSettings::load(folder.path()).databasePassword;
+        const std::string plant = "update User set PassWord = '" + c.stored.toStdString() + "' where PersonName = '许慧敏'";
+        ASSERT_TRUE(changeFile(folder.dbPath(), plant.c_str()));
+        const engine::FileCheck whole = BackupRestore::CheckLedgerFile(folder.dbPath(), password);
+        EXPECT_EQ(whole.verdict, *c.fault ? engine::FileVerdict::ValueFault : engine::FileVerdict::Ledger);
         EXPECT_EQ(whole.detail.toStdString(), c.fault);
     }
 }

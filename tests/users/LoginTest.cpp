@@ -170,6 +170,20 @@ TEST_F(LoginTest, APlantedPasswordHashOfAHugeCostAnswersAtOnceNamingIt) {
     EXPECT_FALSE(modMain::gLoggedIn);
 }
 
+// A stored hash libsodium cannot read (here the program's own with a line feed after it) is named
+// as one that cannot be checked, never answered as a wrong password; the same value is then
+// refused by the check of the books, which asks the same question.
+TEST_F(LoginTest, AStoredHashLibsodiumCannotReadIsNamedNotTakenForAWrongPassword) {
+    exec("update User set PassWord = ? where PersonName = '许慧敏'", {HashPassWord("secret") + u'\n'});
+    run([](frmLogin* d) {
+        logIn(d, "许慧敏", "secret");
+        EXPECT_FALSE(d->IsValid());
+    });
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("该用户保存的口令不能核对：口令散列的格式不是本程序写入的格式。"
+                                                           "该用户不能登录，请用备份恢复帐套。")});
+    EXPECT_FALSE(modMain::gLoggedIn);
+}
+
 TEST_F(LoginTest, SuccessSetsTheOperatorStateWithTheStoredValueNeverTheTypedText) {
     exec("update User set PassWord = ? where PersonName = '许慧敏'", {HashPassWord("Secret")});
     exec("update Status set Year = ' 2000', Month = '5', StartMonth = '3', Company = '东城站', IniInfo = 1");

@@ -10,11 +10,13 @@
 #include "users/Rights.h"
 #include "users/frmPerson.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QToolBar>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <limits>
@@ -351,4 +353,80 @@ TEST_F(PersonWindowTest, FailuresAreReportedInTheWindow) {
                                              folder.file("missing.mdb") + "”。");
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     modMain::gDbName = folder.dbPath();
+}
+
+// The last administrator who can log in is kept, as the user meets it: the window says why, shows
+// the record as stored and keeps its list; with another administrator he may change his own role.
+TEST_F(PersonWindowTest, TheLastAdministratorIsKeptAndTheWindowSaysWhy) {
+    frmPerson* w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto* bar = w->findChild<QToolBar*>(QStringLiteral("tbToolBar"));
+    const auto click = [&](const char* key) {
+        QTest::mouseClick(bar->widgetForAction(w->command(QString::fromLatin1(key))), Qt::LeftButton);
+    };
+    const auto pick = [&](const QString& name) {
+        w->picker()->showPopup();
+        QAbstractItemView* list = w->picker()->view();
+        const QModelIndex item = list->model()->index(w->picker()->findText(name), 0);
+        ASSERT_TRUE(item.isValid()) << name.toStdString();
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        ASSERT_EQ(w->boxText(frmPerson::Name), name);
+    };
+    const auto typeRole = [&](const QString& role) {
+        QLineEdit* box = w->levelBox()->lineEdit();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        typeText(box, role);
+    };
+
+    pick(kAdmin);
+    const int listed = w->picker()->count();
+    for (const QString& role : {Rights::kVoucherMaker, QStringLiteral("总管"), Rights::kAddressBookEntry}) {
+        SCOPED_TRACE(role.toStdString());
+        recorder.messages.clear();
+        typeRole(role);
+        typeText(w->box(frmPerson::City), QStringLiteral("北京"));
+        click("Save");
+        ASSERT_EQ(recorder.texts(), QStringList{CPersons::kLastAdministratorKept});
+        EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Information);
+        EXPECT_EQ(field(ids[kAdmin], "PersonLevel"), Rights::kAdministrator);
+        EXPECT_EQ(field(ids[kAdmin], "City"), QString());
+        EXPECT_EQ(w->levelText(), Rights::kAdministrator);
+        EXPECT_EQ(w->boxText(frmPerson::City), QString());
+        EXPECT_EQ(w->shownId(), ids[kAdmin]);
+        EXPECT_FALSE(saveOn());
+        EXPECT_EQ(w->picker()->count(), listed);
+        EXPECT_EQ(w->picker()->currentText(), kAdmin);
+    }
+    // Moving on with the change pending: said, and the change is not kept.
+    recorder.messages.clear();
+    typeRole(Rights::kVoucherMaker);
+    pick(kMaker);
+    EXPECT_EQ(recorder.texts(), QStringList{CPersons::kLastAdministratorKept});
+    EXPECT_EQ(field(ids[kAdmin], "PersonLevel"), Rights::kAdministrator);
+
+    // With a second administrator he may give up his own role...
+    recorder.messages.clear();
+    typeRole(Rights::kAdministrator);
+    click("Save");
+    EXPECT_EQ(field(ids[kMaker], "PersonLevel"), Rights::kAdministrator);
+    pick(kAdmin);
+    typeRole(Rights::kVoucherAuditor);
+    click("Save");
+    EXPECT_EQ(field(ids[kAdmin], "PersonLevel"), Rights::kVoucherAuditor);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+
+    // ...but, still an administrator until he logs in again, he cannot then delete the other one.
+    pick(kMaker);
+    click("Delete");
+    ASSERT_EQ(recorder.texts(), QStringList{CPersons::kLastAdministratorNotDeleted});
+    EXPECT_EQ(recorder.messages[0].icon, forms::Icon::Information);
+    EXPECT_EQ(field(ids[kMaker], "PersonName"), kMaker);
+    EXPECT_EQ(w->shownId(), ids[kMaker]);
+    EXPECT_EQ(w->boxText(frmPerson::Name), kMaker);
+    EXPECT_TRUE(deleteOn());
+    EXPECT_EQ(w->picker()->count(), listed);
 }

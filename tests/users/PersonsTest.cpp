@@ -262,6 +262,109 @@ TEST_F(PersonsTest, AFailedAddWritesNothingAndCanBeRepeated) {
     EXPECT_EQ(countRows("select * from User where PersonName = 'Newcomer'"), 1);
 }
 
+// The books keep an administrator who can log in: a save or a delete that would take away the
+// last one is refused and writes nothing; while another one is left, it goes through.
+TEST_F(PersonsTest, TheLastAdministratorWhoCanLogInIsKept) {
+    enum class Outcome { Written, Refused, NothingWritten };
+    struct Step {
+        const char* person;
+        const char* name;   // the new name; nullptr: unchanged
+        const char* level;  // the new role; nullptr: unchanged
+        bool remove;
+        Outcome outcome;
+    };
+    const char* const admin = "何文涛";
+    const char* const makerToo = "update User set PersonLevel = '系统管理人员' where PersonName = '许慧敏'";
+    const Step demote{admin, nullptr, "凭证编制人员", false, Outcome::Refused};
+    const struct {
+        const char* what;
+        const char* before;  // SQL run first, as another program may leave the books
+        std::vector<Step> steps;
+    } cases[] = {
+        {"demoted to voucher maker", "", {demote}},
+        {"given a typed role", "", {{admin, nullptr, "chief clerk", false, Outcome::Refused}}},
+        {"made an address-book entry", "", {{admin, nullptr, "非程序应用人员", false, Outcome::Refused}}},
+        {"given an empty role", "", {{admin, nullptr, "", false, Outcome::Refused}}},
+        {"renamed, role kept", "", {{admin, "何文", nullptr, false, Outcome::Written}}},
+        {"name blanked: a nameless record is never written", "", {{admin, "　", nullptr, false, Outcome::NothingWritten}}},
+        {"deleted", "", {{admin, nullptr, nullptr, true, Outcome::Refused}}},
+        {"the others deleted first, then demoted", "",
+         {{"许慧敏", nullptr, nullptr, true, Outcome::Written},
+          {"邓立新", nullptr, nullptr, true, Outcome::Written},
+          {"罗秀英", nullptr, nullptr, true, Outcome::Written},
+          demote,
+          {admin, nullptr, nullptr, true, Outcome::Refused}}},
+        {"another administrator left", makerToo,
+         {{admin, nullptr, "凭证编制人员", false, Outcome::Written}, {admin, nullptr, nullptr, true, Outcome::Written}}},
+        {"he demotes himself, then deletes the other one", makerToo,
+         {{admin, nullptr, "凭证审核人员", false, Outcome::Written}, {"许慧敏", nullptr, nullptr, true, Outcome::Refused},
+          {"许慧敏", nullptr, "凭证编制人员", false, Outcome::Refused}}},
+        // The other is read as the login reads him: blanks around the role do not count, a blank name does.
+        {"the other's role stored with blanks around",
+         "update User set PersonLevel = char(9) || '系统管理人员　' where PersonName = '许慧敏'",
+         {{admin, nullptr, "凭证编制人员", false, Outcome::Written}}},
+        {"the other's name stored blank",
+         "update User set PersonLevel = '系统管理人员', PersonName = '　' where PersonName = '许慧敏'", {demote}},
+        {"the other's name stored Null",
+         "update User set PersonLevel = '系统管理人员', PersonName = null where PersonName = '许慧敏'", {demote}},
+        // Books that have none already can only gain one; nothing else is held up.
+        {"no administrator to begin with", "update User set PersonLevel = '凭证编制人员' where PersonName = '何文涛'",
+         {{"许慧敏", nullptr, "凭证审核人员", false, Outcome::Written}, {admin, nullptr, "系统管理人员", false, Outcome::Written}}},
+    };
+    const auto administrators = [this] {
+        int count = 0;
+        for (auto rs = db().openRecordset("select * from User"); !rs.eof(); rs.moveNext())
+            count += IsLoginAdministrator(rs.text("PersonName"), rs.text("PersonLevel"));
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder books;
+        modMain::NewDatabase().setDbName(modMain::gDbName);
+        if (*c.before)
+            db().execute(QString::fromUtf8(c.before));
+        const bool hadOne = administrators() > 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.person);
+            auto rs = db().openRecordset("select PersonID from User where PersonName = ?", {QString::fromUtf8(step.person)});
+            if (rs.eof()) {
+                ADD_FAILURE() << "no such person";
+                break;
+            }
+            const qint64 id = rs.value("PersonID").toLongLong();
+            const std::vector<std::string> before = tablesOf(db(), {"User"});
+            CPersons people(db());
+            ASSERT_EQ(people.Find(id), CPersons::SaveResult::Saved);
+            bool refused = false;
+            if (step.remove) {
+                refused = people.remove() == CPersons::RemoveResult::LastAdministrator;
+            } else {
+                if (step.name)
+                    people.Person().setPersonName(QString::fromUtf8(step.name));
+                if (step.level)
+                    people.Person().setPersonLevel(QString::fromUtf8(step.level));
+                people.setIsDirty(true);
+                refused = people.Save() == CPersons::SaveResult::LastAdministrator;
+                // Refused, the change stays pending, and moving on or starting anew keeps it.
+                if (refused) {
+                    EXPECT_TRUE(people.IsDirty());
+                    EXPECT_EQ(people.Find(1), CPersons::SaveResult::LastAdministrator);
+                    EXPECT_EQ(people.add(), CPersons::SaveResult::LastAdministrator);
+                }
+            }
+            EXPECT_EQ(refused, step.outcome == Outcome::Refused);
+            EXPECT_EQ(tablesOf(db(), {"User"}) == before, step.outcome != Outcome::Written);
+            if (hadOne) {
+                EXPECT_GT(administrators(), 0);
+            }
+        }
+    }
+    EXPECT_EQ(CPersons::kLastAdministratorKept,
+              "不能保存：保存后将没有能登录的系统管理人员。至少要有一位姓名不空、角色为“系统管理人员”的用户！");
+    EXPECT_EQ(CPersons::kLastAdministratorNotDeleted,
+              "不能删除：删除后将没有能登录的系统管理人员。至少要有一位姓名不空、角色为“系统管理人员”的用户！");
+}
+
 TEST(Passwords, VerifyAgainstBothStoredForms) {
     const QString hashed = HashPassWord("Pa ss");
     EXPECT_NE(hashed, "Pa ss");

@@ -64,6 +64,47 @@ TEST(SecretCost, HashesOfThisProgramAndUpToTheBoundAreVerified) {
     EXPECT_EQ(secretHashFault(withParams(QStringLiteral("m=131072,t=4,p=1"))), QString());
 }
 
+// A stored hash is judged as libsodium reads it: what it cannot decode is refused, so the check of
+// the books never passes a hash that the right password would then fail against.
+TEST(SecretCost, HashesLibsodiumCannotReadAreRefused) {
+    const QString own = hashSecret(kSecret);
+    const QStringList parts = own.split(u'$');  // "", "argon2id", "v=19", "m=..,t=..,p=1", salt, digest
+    ASSERT_EQ(parts.size(), 6);
+    const QString head = QStringList(parts.mid(0, 4)).join(u'$');
+    const QString salt = parts[4], digest = parts[5];
+    const auto joined = [&head](const QString& s, const QString& d) { return head + u'$' + s + u'$' + d; };
+    // The last character of the salt (16 bytes in 22 characters) carries 4 bits beyond it.
+    QString saltBitsBeyond = salt;
+    saltBitsBeyond[21] = u'B';  // value 1; libsodium writes A, Q, g or w there
+    const struct {
+        const char* what;
+        QString stored;
+    } cases[] = {
+        {"a line feed after it", own + u'\n'},
+        {"a blank after it", own + u' '},
+        {"the salt cut short by one character", joined(salt.chopped(1), digest)},
+        {"the salt cut short by two characters", joined(salt.chopped(2), digest)},
+        {"the salt cut to eight bytes", joined(salt.left(11), digest)},
+        {"the digest cut short by one character", joined(salt, digest.chopped(1))},
+        {"the digest cut to 24 bytes", joined(salt, digest.left(32))},
+        {"bits beyond the salt's last byte", joined(saltBitsBeyond, digest)},
+        {"padding after the digest", joined(salt, digest + u'=')},
+        {"no digest", joined(salt, QString())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.stored, own);
+        EXPECT_TRUE(isHashedSecret(c.stored));
+        EXPECT_EQ(secretHashFault(c.stored), QStringLiteral("口令散列的格式不是本程序写入的格式"));
+        EXPECT_FALSE(verifySecret(kSecret, c.stored));
+    }
+    // What the program writes keeps passing, and so does text not in the hashed form.
+    EXPECT_EQ(secretHashFault(own), QString());
+    EXPECT_TRUE(verifySecret(kSecret, own));
+    for (const QString& plain : {QString(), QStringLiteral("   "), QStringLiteral("abc def"), QStringLiteral("argon2id$")})
+        EXPECT_EQ(secretHashFault(plain), QString()) << plain.toStdString();
+}
+
 // A ledger whose password hash was replaced by one of a huge cost is refused at once, naming why.
 TEST(SecretCost, ALedgerWithAPlantedHashIsRefusedAtOnce) {
     QTemporaryDir dir;
