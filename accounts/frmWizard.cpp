@@ -228,14 +228,10 @@ void frmWizard::buildStepOne(QGroupBox* frame) {
         VScrollDay_[i]->setObjectName(QStringLiteral("VScrollDay%1").arg(i));
         VScrollDay_[i]->setFixedSize(forms::twipsToPixels(QSize(240, 330)));
         VScrollDay_[i]->showValueIn(txtDay_[i]);
-        // A typed value within the range moves the scroll bar along, so that the arrows count on
-        // from it.
+        // The arrows count on from a typed value; from one beyond the range, from its nearest end.
         connect(txtDay_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            const auto value = Wizard::WholeNumber(text);
-            if (value && *value >= VScrollDay_[i]->minimum() && *value <= VScrollDay_[i]->maximum()) {
-                const QSignalBlocker block(VScrollDay_[i]);
-                VScrollDay_[i]->setValue(*value);
-            }
+            if (const auto value = Wizard::WholeNumber(text))
+                VScrollDay_[i]->followTyped(*value);
         });
     }
     // The year always begins on the first of January.

@@ -37,9 +37,38 @@ std::optional<QString> foreignBlank(const QVariant& stored, const QString& field
     for (const QChar c : textOf(stored))
         if (c.isSpace() && c.unicode() > 0x7f)
             return QStringLiteral("帐套已启用，但%1 为 %2，其中有程序不写的空白字符 U+%3")
-                .arg(field, shown(stored))
-                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+                .arg(field, shown(stored), QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
     return std::nullopt;
+}
+
+// A number with a fraction or an exponent, stored as such or as its text, where the program writes
+// only whole numbers: named as what it is, since its value may well lie in the range.
+std::optional<QString> realNumber(const QVariant& stored, const QString& field) {
+    QString written;
+    if (stored.typeId() == QMetaType::Double) {
+        written = QString::number(stored.toDouble(), 'g', 17);
+        if (!written.contains(u'.') && !written.contains(u'e') && !written.contains(u'n'))
+            written += QStringLiteral(".0");  // as SQLite writes a whole real
+    } else if (stored.typeId() == QMetaType::QString) {
+        const QString t = TrimmedAsciiBlanks(stored.toString());
+        bool number = false;
+        t.toDouble(&number);
+        if (!number || !(t.contains(u'.') || t.contains(u'e', Qt::CaseInsensitive)))
+            return std::nullopt;
+        written = stored.toString();
+    } else {
+        return std::nullopt;
+    }
+    return QStringLiteral("帐套已启用，但%1 为实数“%2”，程序只写入整数").arg(field, written);
+}
+
+// Why the status record refused a number field: a foreign blank, a real number, else its range.
+QString numberFault(const QVariant& stored, const QString& field, const QString& range) {
+    if (auto blank = foreignBlank(stored, field))
+        return *blank;
+    if (auto real = realNumber(stored, field))
+        return *real;
+    return QStringLiteral("帐套已启用，但%1 为 %2，不在 %3 之间").arg(field, shown(stored), range);
 }
 
 QString text(const QVariantMap& row, const char* column) { return row.value(QLatin1String(column)).toString(); }
@@ -117,7 +146,7 @@ std::vector<engine::ValueRule> ValueRules() {
                  return QStringLiteral("数据表 sqlite_sequence 有多条 User 的记录");
              const QVariant seq = row.value(QStringLiteral("seq"));
              if (seq.typeId() != QMetaType::LongLong || seq.toLongLong() < 0 || seq.toLongLong() > kLongMax)
-                 return QStringLiteral("用户编号的计数 %1 超出长整数的范围（0 至 %2）").arg(seq.toString()).arg(kLongMax);
+                 return QStringLiteral("用户编号的计数 %1 超出长整数的范围（0 至 %2）").arg(seq.toString(), QString::number(kLongMax));
              return QString();
          }},
         {QStringLiteral("SELECT PersonName AS name, PassWord AS stored FROM User ORDER BY PersonID"),
@@ -130,7 +159,7 @@ std::vector<engine::ValueRule> ValueRules() {
          [](const QVariantMap& row) {
              const QString code = text(row, "code");
              if (!IsValidCodeLength(int(code.size())))
-                 return QStringLiteral("科目代码“%1”有 %2 个字符，只能是 3、5、7、9、11 或 13 个").arg(code).arg(code.size());
+                 return QStringLiteral("科目代码“%1”有 %2 个字符，只能是 3、5、7、9、11 或 13 个").arg(code, QString::number(code.size()));
              if (!IsValidAccountCode(code))
                  return QStringLiteral("科目代码“%1”不是程序写入的代码：只能由数字组成，第一位是 1 至 5").arg(code);
              if (!IsValidAccountName(text(row, "name")))
@@ -175,8 +204,7 @@ std::vector<engine::ValueRule> ValueRules() {
              if (!row.value(QStringLiteral("date")).isValid())
                  return QStringLiteral("凭证 %1 没有日期").arg(number(row, "id"));
              return QStringLiteral("凭证 %1 的日期“%2”不是程序写入的日期（年-月-日，如 2024-01-05）")
-                 .arg(number(row, "id"))
-                 .arg(text(row, "date"));
+                 .arg(QString::number(number(row, "id")), text(row, "date"));
          }},
         {QStringLiteral("SELECT pz_id AS id, pz_zd AS maker, pz_sh AS auditor, pz_jz AS poster FROM jzpz WHERE %1 OR %2 OR %3")
              .arg(mayHaveBlanks("pz_zd"), mayHaveBlanks("pz_sh"), mayHaveBlanks("pz_jz")),
@@ -189,8 +217,7 @@ std::vector<engine::ValueRule> ValueRules() {
              for (const auto& p : people)
                  if (!isStoredName(row.value(QLatin1String(p.column)), p.mayBeNull))
                      return QStringLiteral("凭证 %1 的%2%3不是程序写入的值：姓名前后不能有空白字符，没有%2时是一个空格")
-                         .arg(number(row, "id"))
-                         .arg(QString::fromUtf8(p.role), shown(row.value(QLatin1String(p.column))));
+                         .arg(QString::number(number(row, "id")), QString::fromUtf8(p.role), shown(row.value(QLatin1String(p.column))));
              return QString();
          }},
         // Vouchers are dated in the open period of the set's year; closing leaves none unposted
@@ -204,7 +231,7 @@ std::vector<engine::ValueRule> ValueRules() {
          [](const QVariantMap& row) {
              const qint64 id = number(row, "id"), period = number(row, "period");
              if (number(row, "year") != number(row, "books_year"))
-                 return QStringLiteral("凭证 %1 的日期 %2 不在会计年度 %3 内").arg(id).arg(text(row, "date")).arg(number(row, "books_year"));
+                 return QStringLiteral("凭证 %1 的日期 %2 不在会计年度 %3 内").arg(QString::number(id), text(row, "date"), QString::number(number(row, "books_year")));
              if (period < number(row, "first_period"))
                  return QStringLiteral("凭证 %1 的日期 %2 早于启用期间 %3").arg(id).arg(text(row, "date")).arg(number(row, "first_period"));
              if (number(row, "posted") != 0)
@@ -216,7 +243,7 @@ std::vector<engine::ValueRule> ValueRules() {
         {QStringLiteral("SELECT pz_id AS id, pz_fjzs AS attachments FROM jzpz "
                         "WHERE pz_fjzs NOT BETWEEN 0 AND 100 OR pz_fjzs <> round(pz_fjzs)"),
          [](const QVariantMap& row) {
-             return QStringLiteral("凭证 %1 的附件张数 %2 不是 0 至 100 的整数").arg(number(row, "id")).arg(text(row, "attachments"));
+             return QStringLiteral("凭证 %1 的附件张数 %2 不是 0 至 100 的整数").arg(QString::number(number(row, "id")), text(row, "attachments"));
          }},
         // --- voucher lines: under a stored voucher, on a detail account of the chart, one side, balanced ---
         {QStringLiteral("SELECT pz_id AS id FROM pzmx WHERE pz_id NOT IN (SELECT pz_id FROM jzpz)"),
@@ -227,14 +254,14 @@ std::vector<engine::ValueRule> ValueRules() {
          [](const QVariantMap& row) { return QStringLiteral("凭证 %1 没有分录").arg(number(row, "id")); }},
         {QStringLiteral("SELECT pz_id AS id, km_id AS code FROM pzmx WHERE km_id NOT IN (SELECT km_id FROM kmmx)"),
          [](const QVariantMap& row) {
-             return QStringLiteral("凭证 %1 的分录科目“%2”不在科目表中").arg(number(row, "id")).arg(text(row, "code"));
+             return QStringLiteral("凭证 %1 的分录科目“%2”不在科目表中").arg(QString::number(number(row, "id")), text(row, "code"));
          }},
         // Posting carries a line into its account and the parents; one on a summary account would
         // give that account turnover no detail account has.
         {QStringLiteral("SELECT pz_id AS id, km_id AS code FROM pzmx WHERE km_id IN (SELECT km_id FROM kmmx WHERE km_mx = 0) "
                         "ORDER BY pz_id"),
          [](const QVariantMap& row) {
-             return QStringLiteral("凭证 %1 的分录科目 %2 是汇总科目，分录只能记在明细科目上").arg(number(row, "id")).arg(text(row, "code"));
+             return QStringLiteral("凭证 %1 的分录科目 %2 是汇总科目，分录只能记在明细科目上").arg(QString::number(number(row, "id")), text(row, "code"));
          }},
         {QStringLiteral("SELECT pz_id AS id, jf_je <> 0 AS debit FROM pzmx WHERE (jf_je <> 0) = (df_je <> 0)"),
          [](const QVariantMap& row) {
@@ -247,8 +274,7 @@ std::vector<engine::ValueRule> ValueRules() {
              if (!row.value(QStringLiteral("debit")).isValid() || !row.value(QStringLiteral("credit")).isValid())
                  return QStringLiteral("凭证 %1 的金额合计超出金额范围").arg(number(row, "id"));
              return QStringLiteral("凭证 %1 借贷不平衡：借方合计 %2，贷方合计 %3")
-                 .arg(number(row, "id"))
-                 .arg(amount(row, "debit"), amount(row, "credit"));
+                 .arg(QString::number(number(row, "id")), amount(row, "debit"), amount(row, "credit"));
          }},
     };
 }
@@ -266,14 +292,11 @@ QString StatusFault(const QVariant& year, const QVariant& month, const QVariant&
     case AccountSetFault::NoStatusRow:
     case AccountSetFault::SeveralStatusRows: return QString();  // the shape check counts the rows
     case AccountSetFault::BadYear:
-        return foreignBlank(year, QStringLiteral("会计年度 Year"))
-            .value_or(QStringLiteral("帐套已启用，但会计年度 Year 为 %1，不在 %2 至 %3 之间").arg(shown(year)).arg(kFirstYear).arg(kLastYear));
+        return numberFault(year, QStringLiteral("会计年度 Year"), QStringLiteral("%1 至 %2").arg(kFirstYear).arg(kLastYear));
     case AccountSetFault::BadPeriod:
-        return foreignBlank(month, QStringLiteral("当前期间 Month"))
-            .value_or(QStringLiteral("帐套已启用，但当前期间 Month 为 %1，不在 1 至 12 之间").arg(shown(month)));
+        return numberFault(month, QStringLiteral("当前期间 Month"), QStringLiteral("1 至 12"));
     case AccountSetFault::BadFirstPeriod:
-        return foreignBlank(startMonth, QStringLiteral("启用期间 StartMonth"))
-            .value_or(QStringLiteral("帐套已启用，但启用期间 StartMonth 为 %1，不在 1 至 12 之间").arg(shown(startMonth)));
+        return numberFault(startMonth, QStringLiteral("启用期间 StartMonth"), QStringLiteral("1 至 12"));
     case AccountSetFault::PeriodBeforeFirst:
         return QStringLiteral("帐套已启用，但当前期间 %1 早于启用期间 %2").arg(read.set.period).arg(read.set.firstPeriod);
     }

@@ -33,6 +33,8 @@
 #include <QPointer>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -151,6 +153,18 @@ void fitToLabel(QLabel* label, const QFont& type, bool twoLines) {
     label->setFont(f);
 }
 
+// The width a line edit needs to show `text` whole, frame and margins included.
+int widthShowing(const QLineEdit* box, const QString& text) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    const QMargins margins = box->textMargins();
+    // Two pixels either side of the text and one for the cursor, as the line edit keeps them.
+    const QSize contents(box->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right(),
+                         box->fontMetrics().height());
+    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, box).width();
+}
+
 // A ruled line of the form (twips; one of the ends equal in x or y).
 QWidget* ruledLine(QWidget* parent, int x1, int y1, int x2, int y2, const QColor& colour) {
     auto* line = new QWidget(parent);
@@ -241,6 +255,10 @@ void frmEntry::buildWindow() {
     txtFjzs_->setReadOnly(true);
     txtFjzs_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     forms::setGeometryTwips(txtFjzs_, 7320, 840, 375, 300);
+    // Wide enough for the largest count, 100, in the fonts at hand: it grows to the left, away
+    // from its spinner.
+    if (const int wanted = widthShowing(txtFjzs_, QStringLiteral("100")); wanted > txtFjzs_->width())
+        txtFjzs_->setGeometry(forms::twipsToPixels(7680) - wanted, txtFjzs_->y(), wanted, txtFjzs_->height());
     VScrollFjzs_ = new forms::SpinBar(0, 100, client_);
     VScrollFjzs_->setObjectName(QStringLiteral("VScrollFjzs"));
     forms::setGeometryTwips(VScrollFjzs_, 7680, 840, 200, 300);

@@ -1,5 +1,6 @@
 #include "platform/forms/ChildWindow.h"
 
+#include <QEvent>
 #include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +20,47 @@ QSize roomFor(const QMdiSubWindow* sub) {
 
 // Where the designed size is kept on the child window's frame.
 const char* const kDesignedSize = "qvDesignedSize";
+
+// Where the size the user last gave a child window by its border is kept.
+const char* const kUserSize = "qvUserSize";
+
+// Keeps the size the user gives a child window through its frame (dragging the border, or the
+// window menu's size command with the keys), and gives it back when the child leaves the
+// maximised state; a child the user never sized takes its designed size. What the area itself
+// does to a child (showing one maximised at once as a bare title bar, keeping maximised ones in
+// step with its own size) is no size the user gave.
+class NormalSizeKeeper : public QObject {
+public:
+    explicit NormalSizeKeeper(QMdiSubWindow* sub) : QObject(sub), sub_(sub) {
+        sub->installEventFilter(this);
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if (!(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                return;
+            const QSize own = sub_->property(kUserSize).toSize();
+            sub_->resize(own.isValid() ? own : designedSize(sub_));
+            placeChildWindow(sub_, sub_->pos());
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: pressed_ = true; break;
+        case QEvent::MouseButtonRelease: pressed_ = false; break;
+        case QEvent::Resize:
+            if ((pressed_ || QWidget::keyboardGrabber() == sub_) &&
+                !(sub_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                sub_->setProperty(kUserSize, sub_->size());
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow* sub_;
+    bool pressed_ = false;  // a mouse button held on the frame
+};
 
 }  // namespace
 
@@ -76,15 +118,8 @@ QSize designedSize(const QMdiSubWindow* sub) {
 }
 
 void restoreToDesignedSize(QMdiSubWindow* sub) {
-    if (!sub)
-        return;
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
-                     [sub](Qt::WindowStates before, Qt::WindowStates now) {
-                         if (!(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
-                             return;
-                         sub->resize(designedSize(sub));
-                         placeChildWindow(sub, sub->pos());
-                     });
+    if (sub)
+        new NormalSizeKeeper(sub);
 }
 
 void cascadeChildWindows(QMdiArea* area) {
@@ -103,6 +138,8 @@ void cascadeChildWindows(QMdiArea* area) {
     for (QMdiSubWindow* sub : windows) {
         if (sub->isMaximized())
             sub->showNormal();
+        // From now on the child's size is the one 层叠 gives it, also when it is restored.
+        sub->setProperty(kUserSize, QVariant());
         sub->resize(designedSize(sub));
         const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
         if (at != QPoint(0, 0) && (at.x() + sub->width() > room.width() || at.y() + sub->height() > room.height()))

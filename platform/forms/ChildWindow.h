@@ -25,13 +25,14 @@ void keepDesignedSize(QMdiSubWindow* sub);
 QSize designedSize(const QMdiSubWindow* sub);
 
 // From now on, whenever the child window leaves the maximised state (its restore button,
-// showNormal), it takes its designed size, as 层叠 gives it: one shown maximised first has no
-// normal size of its own to go back to, and would become a bare title bar. Once per child window.
+// showNormal), it takes back the size the user last gave it through its frame, as any desktop
+// does; one the user never sized (one shown maximised at once has no normal size of its own and
+// would become a bare title bar) takes its designed size, as 层叠 gives it. Once per child window.
 void restoreToDesignedSize(QMdiSubWindow* sub);
 
-// Cascades the shown, not minimised child windows of `area`: each restored to its designed size,
-// in steps of a title bar from the top left (starting again there when the next would not fit),
-// the active one last and on top.
+// Cascades the shown, not minimised child windows of `area`: each restored to its designed size
+// (which it then takes when restored from maximised, too), in steps of a title bar from the top
+// left (starting again there when the next would not fit), the active one last and on top.
 void cascadeChildWindows(QMdiArea* area);
 
 // Moves a child window to `at` (the area's coordinates), but never above or left of the area,

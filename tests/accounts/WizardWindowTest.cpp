@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -221,20 +222,54 @@ TEST_F(WizardWindowTest, ScrollBarsWriteTheirValueAndStopAtTheirEnds) {
 
 TEST_F(WizardWindowTest, TheUpperArrowCountsTheYearAndPeriodUpAndTheLowerDown) {
     frmWizard* w = open();
+    for (int bar : {2, 3})
+        expectSpinnerSteps(w->VScrollDay(bar), w->txtDay(bar));
+}
+
+// A value typed beyond the range: the first step of an arrow, a key or the wheel shows the end
+// nearest to it, whichever way it points, and the next steps go on from there.
+TEST_F(WizardWindowTest, AfterATypedValueOutOfRangeTheArrowsGoOnFromTheNearestEnd) {
+    frmWizard* w = open();
+    enum class Input { UpperArrow, LowerArrow, UpInTheBox, DownInTheBox };
     const struct {
         int bar;
-        int from;
-        Arrow arrow;
+        const char* typed;
+        QList<Input> inputs;
         const char* shown;
-    } cases[] = {{2, 1999, Arrow::Upper, "2000"}, {2, 1999, Arrow::Lower, "1998"}, {2, 2100, Arrow::Upper, "2100"},
-                 {2, 1980, Arrow::Lower, "1980"}, {3, 5, Arrow::Upper, "6"},        {3, 5, Arrow::Lower, "4"},
-                 {3, 12, Arrow::Upper, "12"},     {3, 1, Arrow::Lower, "1"}};
+    } cases[] = {
+        {3, "13", {Input::UpperArrow}, "12"},
+        {3, "13", {Input::LowerArrow}, "12"},
+        {3, "13", {Input::LowerArrow, Input::LowerArrow}, "11"},
+        {3, "13", {Input::UpInTheBox}, "12"},
+        {3, "0", {Input::UpperArrow}, "1"},
+        {3, "0", {Input::DownInTheBox, Input::UpperArrow}, "2"},
+        {3, "99", {Input::DownInTheBox}, "12"},
+        {2, "2200", {Input::UpperArrow}, "2100"},
+        {2, "2200", {Input::LowerArrow, Input::LowerArrow}, "2099"},
+        {2, "1900", {Input::UpperArrow}, "1980"},
+        {2, "19", {Input::UpperArrow, Input::UpperArrow}, "1981"},
+        // Within the range the arrows count on from the typed value.
+        {3, "7", {Input::UpperArrow}, "8"},
+        {2, "2010", {Input::DownInTheBox}, "2009"},
+    };
     for (const auto& c : cases) {
-        w->VScrollDay(c.bar)->setValue(c.from);
-        w->txtDay(c.bar)->setText(QString::number(c.from));
-        clickArrow(w->VScrollDay(c.bar), c.arrow);
-        EXPECT_EQ(w->txtDay(c.bar)->text(), c.shown) << c.bar << " " << c.from << " " << int(c.arrow);
-        EXPECT_EQ(w->VScrollDay(c.bar)->value(), w->txtDay(c.bar)->text().toInt());
+        SCOPED_TRACE(::testing::Message() << "box " << c.bar << ", typed " << c.typed << ", " << c.inputs.size()
+                                          << " step(s)");
+        // Another value first, so that what the bar stood at before does not count.
+        w->VScrollDay(c.bar)->setValue(c.bar == 2 ? 2050 : 6);
+        w->txtDay(c.bar)->clear();
+        typeText(w->txtDay(c.bar), QString::fromLatin1(c.typed));
+        ASSERT_EQ(w->txtDay(c.bar)->text(), c.typed);
+        for (const Input input : c.inputs) {
+            switch (input) {
+            case Input::UpperArrow: clickArrow(w->VScrollDay(c.bar), Arrow::Upper); break;
+            case Input::LowerArrow: clickArrow(w->VScrollDay(c.bar), Arrow::Lower); break;
+            case Input::UpInTheBox: QTest::keyClick(w->txtDay(c.bar), Qt::Key_Up); break;
+            case Input::DownInTheBox: QTest::keyClick(w->txtDay(c.bar), Qt::Key_Down); break;
+            }
+        }
+        EXPECT_EQ(w->txtDay(c.bar)->text(), c.shown);
+        EXPECT_EQ(w->VScrollDay(c.bar)->value(), QString::fromLatin1(c.shown).toInt());
     }
 }
 

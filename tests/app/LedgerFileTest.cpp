@@ -35,6 +35,13 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
     const std::string asciiBlanks = enabledWith("update Status set Month = char(9) || '3' || char(10), Year = '2024' || char(13)");
     const std::string noStart = enabledWith("update Status set StartMonth = ''");
     const std::string beforeStart = enabledWith("update Status set StartMonth = '6'");
+    // What another program may leave: a number written as a real, and text that looks like a
+    // placeholder of the message it goes into.
+    const std::string yearReal = enabledWith("update Status set Year = 2024.0");
+    const std::string monthFraction = enabledWith("update Status set Month = '3.5'");
+    const std::string startExponent = enabledWith("update Status set StartMonth = ' 1e0'");
+    const std::string yearPlaceholder = enabledWith("update Status set Year = '%1'");
+    const std::string monthPlaceholder = enabledWith("update Status set Month = '　%1'");
     const Case cases[] = {
         {"supplied, not enabled", "", ""},
         {"not enabled after step one of the wizard", "update Status set Year = '2024', Month = '3', StartMonth = '3'", ""},
@@ -65,6 +72,13 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
          "帐套已启用，但启用期间 StartMonth 为 “1　”，其中有程序不写的空白字符 U+3000"},
         {"enabled, no first period", noStart.c_str(), "帐套已启用，但启用期间 StartMonth 为 “”，不在 1 至 12 之间"},
         {"enabled, current period before the first", beforeStart.c_str(), "帐套已启用，但当前期间 5 早于启用期间 6"},
+        {"enabled, year as a real", yearReal.c_str(), "帐套已启用，但会计年度 Year 为实数“2024.0”，程序只写入整数"},
+        {"enabled, period with a fraction", monthFraction.c_str(), "帐套已启用，但当前期间 Month 为实数“3.5”，程序只写入整数"},
+        {"enabled, first period with an exponent", startExponent.c_str(),
+         "帐套已启用，但启用期间 StartMonth 为实数“ 1e0”，程序只写入整数"},
+        {"enabled, year like a placeholder", yearPlaceholder.c_str(), "帐套已启用，但会计年度 Year 为 “%1”，不在 1980 至 2100 之间"},
+        {"enabled, period like a placeholder after a blank", monthPlaceholder.c_str(),
+         "帐套已启用，但当前期间 Month 为 “　%1”，其中有程序不写的空白字符 U+3000"},
         {"enabled flag of another kind", "update Status set IniInfo = 'yes'",
          "帐套状态的启用标志 IniInfo 为 “yes”，只能是 0 或 1"},
         {"a money column holding text", "update kmmx set M03_Jffs = 'abc' where km_id = '101'",
@@ -94,6 +108,17 @@ TEST(LedgerFile, TheFirstFaultOfTheShapeOrTheStatusRowIsNamed) {
         EXPECT_EQ(quick.verdict, quickUsable ? engine::FileVerdict::Ledger : engine::FileVerdict::WrongShape);
         EXPECT_EQ(quick.detail, quickUsable ? QString() : QString::fromUtf8(c.fault));
     }
+}
+
+// A number handed over as a real (not as the text a column of text makes of it) is named so too.
+TEST(LedgerFile, AStatusNumberHeldAsARealIsNamedByItsKind) {
+    const QVariant whole(QStringLiteral("3")), enabled(qlonglong(1));
+    EXPECT_EQ(LedgerFile::StatusFault(QVariant(2024.0), whole, whole, enabled),
+              "帐套已启用，但会计年度 Year 为实数“2024.0”，程序只写入整数");
+    EXPECT_EQ(LedgerFile::StatusFault(QStringLiteral("2024"), QVariant(3.5), whole, enabled),
+              "帐套已启用，但当前期间 Month 为实数“3.5”，程序只写入整数");
+    EXPECT_EQ(LedgerFile::StatusFault(QStringLiteral("2024"), whole, QVariant(1.0), enabled),
+              "帐套已启用，但启用期间 StartMonth 为实数“1.0”，程序只写入整数");
 }
 
 TEST(LedgerFile, BooksEditedOutsideTheProgramAreRefusedNamingTheFirstDifference) {
@@ -182,6 +207,10 @@ TEST(LedgerFile, ValuesTheProgramNeverWritesAreRefusedNamingTheFirst) {
         {"a counter of a table without one", "insert into sqlite_sequence values ('kmmx', 5)",
          "数据表 sqlite_sequence 有程序不写的记录“kmmx”"},
         {"a person numbered 0", "update User set PersonID = 0 where PersonName = '罗秀英'", "用户编号 0 超出长整数的范围（1 至 2147483647）"},
+        {"a code like a placeholder", "insert into kmmx (km_id, km_name, km_mx) values ('%1', '备用', 1)",
+         "科目代码“%1”有 2 个字符，只能是 3、5、7、9、11 或 13 个"},
+        {"a person counter like a placeholder", "update sqlite_sequence set seq = '%1' where name = 'User'",
+         "用户编号的计数 %1 超出长整数的范围（0 至 2147483647）"},
         {"a code of four characters", "insert into kmmx (km_id, km_name, km_mx) values ('1011', '备用', 1)",
          "科目代码“1011”有 4 个字符，只能是 3、5、7、9、11 或 13 个"},
         {"a name beginning with a number", "update kmmx set km_name = '5号' where km_id = '104'", "科目 104 的名称“5号”以数字开头"},

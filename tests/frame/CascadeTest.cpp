@@ -1,6 +1,6 @@
 // 层叠 steps the child windows from the top left of the area, each at its designed size, the
 // active one on top, whether they were maximised or tiled before; a child restored from
-// maximised takes that same size.
+// maximised takes back the size it had, or that same designed size when it never had one.
 #include "app/WindowRegistry.h"
 #include "ledgers/frmLedger.h"
 #include "tests/frame/FrameFixture.h"
@@ -72,6 +72,21 @@ void clickRestoreButton(frmMain& main, QMdiSubWindow* sub) {
     QTest::mouseClick(controls, Qt::LeftButton, Qt::NoModifier, button.center());
 }
 
+// Drags the lower right corner of a child window's border by `by`, as the user sizes it.
+void dragLowerRightCorner(QMdiSubWindow* sub, const QPoint& by) {
+    // The frame finds where its border lies a moment after it was last sized (a timer of its own).
+    QTest::qWait(300);
+    const QPoint corner(sub->width() - 2, sub->height() - 2);
+    // The pointer over the corner first, where the frame offers to size it.
+    QTest::mouseMove(sub, corner - QPoint(1, 1));
+    QTest::mouseMove(sub, corner);
+    QTest::mousePress(sub, Qt::LeftButton, Qt::NoModifier, corner);
+    QTest::mouseMove(sub, corner + by / 2);
+    QTest::mouseMove(sub, corner + by);
+    QTest::mouseRelease(sub, Qt::LeftButton, Qt::NoModifier, corner + by);
+    letEventsRun();
+}
+
 }  // namespace
 
 TEST_F(CascadeTest, EachChildTakesItsDesignedSizeInStepsWithTheActiveOneOnTop) {
@@ -139,18 +154,19 @@ TEST_F(CascadeTest, EachChildTakesItsDesignedSizeInStepsWithTheActiveOneOnTop) {
     EXPECT_EQ(recorder.texts(), QStringList());
 }
 
-TEST_F(CascadeTest, RestoredFromMaximisedEachChildTakesTheSizeCascadeGivesIt) {
+TEST_F(CascadeTest, RestoredFromMaximisedAChildTakesBackItsOwnSizeOrWithoutOneTheDesignedSize) {
     const struct {
         const char* window;
         std::function<void(frmMain&)> opening;
         bool restoreButton;  // the wizard has no maximise button, so none to restore it either
+        bool sizable;        // nor has it a border to size it by
     } windows[] = {
         // 凭证查询 opens maximised and had no other size before.
-        {"frmView", [](frmMain& m) { m.findChild<QAction*>("mnuAccCx")->trigger(); }, true},
-        {"frmAll", [](frmMain&) { showLedger("frmAll"); }, true},
-        {"frmPart", [](frmMain&) { showLedger("frmPart"); }, true},
-        {"frmInitData", [](frmMain& m) { m.AddChild(WindowRegistry::Get("frmInitData")); }, true},
-        {"frmWizard", [](frmMain&) { WindowRegistry::Invoke(WindowRegistry::Get("frmWizard"), "Display"); }, false},
+        {"frmView", [](frmMain& m) { m.findChild<QAction*>("mnuAccCx")->trigger(); }, true, true},
+        {"frmAll", [](frmMain&) { showLedger("frmAll"); }, true, true},
+        {"frmPart", [](frmMain&) { showLedger("frmPart"); }, true, true},
+        {"frmInitData", [](frmMain& m) { m.AddChild(WindowRegistry::Get("frmInitData")); }, true, true},
+        {"frmWizard", [](frmMain&) { WindowRegistry::Invoke(WindowRegistry::Get("frmWizard"), "Display"); }, false, false},
     };
     const struct {
         const char* how;
@@ -162,35 +178,47 @@ TEST_F(CascadeTest, RestoredFromMaximisedEachChildTakesTheSizeCascadeGivesIt) {
     };
     for (const auto& w : windows) {
         for (const auto& way : ways) {
-            if (way.button && !w.restoreButton)
-                continue;
-            SCOPED_TRACE(std::string(w.window) + ", " + way.how);
-            closeFrame();
-            shownFrame();
-            w.opening(*main);
-            letEventsRun();
-            QWidget* child = WindowRegistry::Existing(QLatin1String(w.window));
-            auto* sub = child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
-            ASSERT_NE(sub, nullptr);
-            if (!sub->isMaximized())
-                sub->showMaximized();
-            letEventsRun();
-            ASSERT_TRUE(sub->isMaximized());
+            for (const bool sized : {false, true}) {
+                if ((way.button && !w.restoreButton) || (sized && !w.sizable))
+                    continue;
+                SCOPED_TRACE(std::string(w.window) + ", " + way.how + (sized ? ", sized by the user" : ", as opened"));
+                closeFrame();
+                shownFrame();
+                w.opening(*main);
+                letEventsRun();
+                QWidget* child = WindowRegistry::Existing(QLatin1String(w.window));
+                auto* sub = child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+                ASSERT_NE(sub, nullptr);
+                QSize own;  // the size the user gave it
+                if (sized) {
+                    if (sub->isMaximized())
+                        sub->showNormal();
+                    letEventsRun();
+                    const QSize before = sub->size();
+                    dragLowerRightCorner(sub, QPoint(60, 40));
+                    own = sub->size();
+                    ASSERT_EQ(own, before + QSize(60, 40));
+                }
+                if (!sub->isMaximized())
+                    sub->showMaximized();
+                letEventsRun();
+                ASSERT_TRUE(sub->isMaximized());
 
-            way.restore(*main, sub);
-            letEventsRun();
-            EXPECT_FALSE(sub->isMaximized());
-            const QSize restored = sub->size();
-            // Never a bare title bar, and inside the area as far as it fits.
-            EXPECT_GE(child->width(), 200);
-            EXPECT_GE(child->height(), 100);
-            const QRect area = main->MdiArea()->viewport()->rect();
-            if (sub->width() <= area.width() && sub->height() <= area.height())
-                EXPECT_TRUE(area.contains(sub->geometry()));
+                way.restore(*main, sub);
+                letEventsRun();
+                EXPECT_FALSE(sub->isMaximized());
+                const QSize restored = sub->size();
+                // Never a bare title bar, and inside the area as far as it fits.
+                EXPECT_GE(child->width(), 200);
+                EXPECT_GE(child->height(), 100);
+                const QRect area = main->MdiArea()->viewport()->rect();
+                if (sub->width() <= area.width() && sub->height() <= area.height())
+                    EXPECT_TRUE(area.contains(sub->geometry()));
 
-            item("mnuWindowCascade")->trigger();
-            letEventsRun();
-            EXPECT_EQ(restored, sub->size());
+                item("mnuWindowCascade")->trigger();
+                letEventsRun();
+                EXPECT_EQ(restored, sized ? own : sub->size());
+            }
         }
     }
     EXPECT_EQ(recorder.texts(), QStringList());

@@ -117,17 +117,7 @@ TEST_F(DetailLedgerWindowTest, TheDialogStartsInTheDetailModeWaitingForAPick) {
 
 TEST_F(DetailLedgerWindowTest, ThePeriodsUpperArrowCountsUpAndTheLowerDown) {
     openDialog();
-    const struct {
-        int from;
-        Arrow arrow;
-        const char* shown;
-    } cases[] = {{2, Arrow::Upper, "3"}, {2, Arrow::Lower, "1"}, {3, Arrow::Upper, "3"}, {1, Arrow::Lower, "1"}};
-    for (const auto& c : cases) {
-        dialog->periodBar()->setValue(c.from);
-        dialog->periodBox()->setText(QString::number(c.from));
-        clickArrow(dialog->periodBar(), c.arrow);
-        EXPECT_EQ(dialog->periodBox()->text(), c.shown) << c.from << " " << int(c.arrow);
-    }
+    expectSpinnerSteps(dialog->periodBar(), dialog->periodBox());
 }
 
 TEST_F(DetailLedgerWindowTest, APickFillsTheTickedModesBoxAndEnablesOk) {

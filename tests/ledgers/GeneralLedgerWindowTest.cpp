@@ -105,22 +105,8 @@ TEST_F(GeneralLedgerWindowTest, TheDialogOffersPeriodsUpToTheCurrentOneAndLevels
 
 TEST_F(GeneralLedgerWindowTest, TheUpperArrowsCountPeriodAndLevelUpAndTheLowerDown) {
     openDialog();
-    const struct {
-        bool level;
-        int from;
-        Arrow arrow;
-        const char* shown;
-    } cases[] = {{false, 2, Arrow::Upper, "3"}, {false, 2, Arrow::Lower, "1"}, {false, 3, Arrow::Upper, "3"},
-                 {false, 1, Arrow::Lower, "1"}, {true, 3, Arrow::Upper, "4"},  {true, 3, Arrow::Lower, "2"},
-                 {true, 6, Arrow::Upper, "6"},  {true, 1, Arrow::Lower, "1"}};
-    for (const auto& c : cases) {
-        QScrollBar* bar = c.level ? dialog->levelBar() : dialog->periodBar();
-        QLineEdit* box = c.level ? dialog->levelBox() : dialog->periodBox();
-        bar->setValue(c.from);
-        box->setText(QString::number(c.from));
-        clickArrow(bar, c.arrow);
-        EXPECT_EQ(box->text(), c.shown) << c.level << " " << c.from << " " << int(c.arrow);
-    }
+    expectSpinnerSteps(dialog->periodBar(), dialog->periodBox());
+    expectSpinnerSteps(dialog->levelBar(), dialog->levelBox());
 }
 
 TEST_F(GeneralLedgerWindowTest, RefusalsLeaveTheWorkTableAndKeepTheDialogOpen) {

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWidget>
@@ -182,6 +184,67 @@ void clickArrow(QScrollBar* bar, Arrow arrow) {
 
 void clickPageArea(QScrollBar* bar, Arrow side) {
     clickUpperOrLower(bar, QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarAddPage, side);
+}
+
+void expectSpinnerSteps(QScrollBar* bar, QLineEdit* box) {
+    QWidget* window = bar->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << bar->objectName().toStdString();
+    enum class Way { Arrows, KeysOnTheBar, KeysInTheBox };
+    const struct {
+        Way way;
+        const char* name;
+    } ways[] = {{Way::Arrows, "arrows"}, {Way::KeysOnTheBar, "keys on the bar"}, {Way::KeysInTheBox, "keys in the box"}};
+    const int low = bar->minimum(), high = bar->maximum(), middle = (low + high) / 2;
+    const struct {
+        bool up;
+        Qt::Key key;
+        int from;
+        int shown;
+    } steps[] = {
+        {true, Qt::Key_Up, middle, middle + 1},     {false, Qt::Key_Down, middle, middle - 1},
+        {true, Qt::Key_PageUp, middle, middle + 1}, {false, Qt::Key_PageDown, middle, middle - 1},
+        {true, Qt::Key_Up, high, high},             {false, Qt::Key_Down, low, low},
+    };
+    for (const auto& way : ways) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(::testing::Message() << bar->objectName().toStdString() << ", " << way.name << ", from "
+                                              << step.from << (step.up ? " up" : " down") << " (key " << step.key << ")");
+            bar->setValue(step.from);
+            box->setText(QString::number(step.from));
+            box->setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            switch (way.way) {
+            case Way::Arrows:
+                clickArrow(bar, step.up ? Arrow::Upper : Arrow::Lower);
+                break;
+            case Way::KeysOnTheBar:
+                QTest::keyClick(box, Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), bar);
+                QTest::keyClick(bar, step.key);
+                break;
+            case Way::KeysInTheBox:
+                QTest::keyClick(box, step.key);
+                break;
+            }
+            EXPECT_EQ(box->text(), QString::number(step.shown));
+            EXPECT_EQ(bar->value(), step.shown);
+        }
+    }
+}
+
+bool showsWholeText(const QLineEdit* box) {
+    // The line edit's own style option is protected; its text area needs only these.
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect area = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box) - box->textMargins();
+    // Two pixels either side of the text, and one for the cursor after it.
+    return box->fontMetrics().horizontalAdvance(box->text()) + 1 <= area.width() - 2 * 2;
 }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+class QLineEdit;
 class QScrollBar;
 
 namespace testing_support {
@@ -106,6 +107,16 @@ void typeText(QWidget* widget, const QString& text);
 enum class Arrow { Upper, Lower };
 void clickArrow(QScrollBar* bar, Arrow arrow);
 void clickPageArea(QScrollBar* bar, Arrow side);
+
+// Steps the spinner `bar` beside its number box `box` every way a user can, from the middle of its
+// range and from either end, and checks what the box shows: the upper arrow, and Up or PageUp on
+// the bar (reached with Tab from the box) or in the box, count up by one and hold at the top; the
+// lower arrow, Down and PageDown count down and hold at the bottom. The window is shown and made
+// active.
+void expectSpinnerSteps(QScrollBar* bar, QLineEdit* box);
+
+// Whether a line edit shows the whole of its text, laid out as the line edit lays it out.
+bool showsWholeText(const QLineEdit* box);
 
 // Runs `read` on the books through the shared connection held now, or through one opened for it
 // and released after.

@@ -619,17 +619,7 @@ TEST_F(EntryWindowTest, TheSpinnerWritesItsValueIntoTheAttachmentCount) {
 
 TEST_F(EntryWindowTest, TheSpinnersUpperArrowCountsTheAttachmentsUpAndTheLowerDown) {
     open();
-    const struct {
-        int from;
-        Arrow arrow;
-        const char* shown;
-    } cases[] = {{3, Arrow::Upper, "4"}, {3, Arrow::Lower, "2"}, {100, Arrow::Upper, "100"}, {0, Arrow::Lower, "0"}};
-    for (const auto& c : cases) {
-        window->attachmentSpinner()->setValue(c.from);
-        window->attachments()->setText(QString::number(c.from));
-        clickArrow(window->attachmentSpinner(), c.arrow);
-        EXPECT_EQ(window->attachments()->text(), c.shown) << c.from << " " << int(c.arrow);
-    }
+    expectSpinnerSteps(window->attachmentSpinner(), window->attachments());
 }
 
 // --- toolbar and menus -----------------------------------------------------------------------------------
@@ -680,6 +670,25 @@ TEST_F(EntryWindowTest, AMakerEntersAndSavesABalancedVoucher) {
     EXPECT_EQ(window->NextIDValue(), 2);
     EXPECT_EQ(stored(1), (QStringList{"1|2024-01-01|许慧敏| | |3", "101|现金|提取现金|100|0", "10201|工商银行| |0|100"}));
     EXPECT_EQ(labelText("lblDx"), AmountToCapital(Money::fromUnits(100)));
+}
+
+TEST_F(EntryWindowTest, AHundredAttachmentsShowWholeBeforeAndAfterTheVoucherIsStored) {
+    open();
+    fillLine(1, "101", frmEntry::ColDebit, "100");
+    fillLine(2, "10201", frmEntry::ColCredit, "100");
+    window->attachmentSpinner()->setValue(99);
+    clickArrow(window->attachmentSpinner(), Arrow::Upper);
+    EXPECT_EQ(window->attachments()->text(), "100");
+    EXPECT_TRUE(showsWholeText(window->attachments()));
+    window->SaveVoucherCommand();
+    ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.last().toStdString();
+    ASSERT_EQ(stored(1).value(0), "1|2024-01-01|许慧敏| | |100");
+
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete window.data();
+    open(1);
+    EXPECT_EQ(window->attachments()->text(), "100");
+    EXPECT_TRUE(showsWholeText(window->attachments()));
 }
 
 TEST_F(EntryWindowTest, AmountsCommittedWithEnterAreWhatTheSaveChecks) {

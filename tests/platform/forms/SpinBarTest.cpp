@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -71,4 +72,54 @@ TEST(SpinBar, UpCountsUpAndDownCountsDownAndTheEndsHold) {
         }
     }
     QApplication::setWheelScrollLines(lines);
+}
+
+// A spinner is a control like any other: Tab stops on it, between its number box and the next
+// control, and shows that it has the focus; Shift+Tab leads back.
+TEST(SpinBar, TabStopsOnItAndTheFocusShows) {
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    auto* bar = new forms::SpinBar(1, 12, &window);
+    auto* next = new QLineEdit(&window);
+    box->setGeometry(0, 0, 40, 22);
+    bar->setGeometry(40, 0, 17, 22);
+    next->setGeometry(70, 0, 40, 22);
+    bar->showValueIn(box);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = bar->grab().toImage();
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    EXPECT_NE(bar->grab().toImage(), unfocused);
+    QTest::keyClick(bar, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+    // A click on an arrow takes the focus too, so that the keys go on from there.
+    next->setFocus(Qt::MouseFocusReason);
+    clickArrow(bar, Arrow::Upper);
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+}
+
+// The keys in the number box step the spinner as on it; a disabled spinner stays.
+TEST(SpinBar, TheKeysInItsBoxStepItUnlessItIsDisabled) {
+    const struct {
+        bool enabled;
+        Qt::Key key;
+        int to;
+    } cases[] = {{true, Qt::Key_Up, 6},   {true, Qt::Key_Down, 4},  {true, Qt::Key_PageUp, 6},
+                 {true, Qt::Key_PageDown, 4}, {false, Qt::Key_Up, 5}, {false, Qt::Key_PageDown, 5}};
+    for (const auto& c : cases) {
+        forms::SpinBar bar(1, 12);
+        QLineEdit box;
+        box.setReadOnly(true);
+        bar.showValueIn(&box);
+        bar.setValue(5);
+        bar.setEnabled(c.enabled);
+        QTest::keyClick(&box, c.key);
+        EXPECT_EQ(bar.value(), c.to) << c.enabled << " " << c.key;
+        EXPECT_EQ(box.text(), QString::number(c.to)) << c.enabled << " " << c.key;
+    }
 }
