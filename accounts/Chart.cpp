@@ -100,11 +100,8 @@ bool IsInUse(engine::Database db, const QString& code) {
         if (lines.integer(QStringLiteral("n")) > 0)
             return true;
     }
-    QStringList columns;
-    for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
-        columns << PeriodColumns(period);
     // The column names come from PeriodColumns, never from outside.
-    auto rs = db.openRecordset(QStringLiteral("select %1 from kmmx where km_id = ?").arg(columns.join(u',')), {code});
+    auto rs = db.openRecordset(QStringLiteral("select %1 from kmmx where km_id = ?").arg(YearColumns().join(u',')), {code});
     if (rs.eof())
         return false;
     for (int period = kFirstPeriod; period <= kLastPeriod; ++period)

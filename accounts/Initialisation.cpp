@@ -15,9 +15,8 @@ Verdict InitialiseAccountSet(engine::Database db, const QString& role) {
         return Verdict::Refused;
 
     QStringList zeroes;
-    for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
-        for (const QString& column : PeriodColumns(period))
-            zeroes << column + QStringLiteral(" = 0");
+    for (const QString& column : YearColumns())
+        zeroes << column + QStringLiteral(" = 0");
 
     engine::Transaction transaction(db);
     db.execute(QStringLiteral("delete from pzmx"));

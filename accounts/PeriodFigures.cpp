@@ -31,6 +31,13 @@ QStringList PeriodColumns(int period) {
     return names;
 }
 
+QStringList YearColumns() {
+    QStringList columns;
+    for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
+        columns << PeriodColumns(period);
+    return columns;
+}
+
 PeriodFigures ReadPeriodFigures(const engine::Recordset& rs, int period) {
     const QStringList c = PeriodColumns(period);
     return {rs.money(c[0]), rs.money(c[1]), rs.money(c[2]), rs.money(c[3]), rs.money(c[4]), rs.money(c[5])};

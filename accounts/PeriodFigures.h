@@ -29,6 +29,8 @@ struct PeriodFigures {
 // "M05_Jffs", ... "M05_Dfye" in the order of the struct. Raises NumberedError(Overflow)
 // for a period outside 0..12, so that no statement is ever built on a column that does not exist.
 QStringList PeriodColumns(int period);
+// The 78 figure columns of every period, 00 to 12, each period's in the order of PeriodColumns.
+QStringList YearColumns();
 
 // The figures of `period` of the account `code`; all zero when there is no such account.
 PeriodFigures ReadPeriodFigures(engine::Database db, const QString& code, int period);

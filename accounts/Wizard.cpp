@@ -88,9 +88,8 @@ EnableVerdict EnableAccountSet(engine::Database db) {
 
 bool HasStoredFigures(engine::Database db) {
     QStringList nonZero;
-    for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
-        for (const QString& column : PeriodColumns(period))
-            nonZero << column + QStringLiteral(" <> 0");
+    for (const QString& column : YearColumns())
+        nonZero << column + QStringLiteral(" <> 0");
     auto rs = db.openRecordset(QStringLiteral("select km_id from kmmx where ") + nonZero.join(QStringLiteral(" or ")));
     return !rs.eof();
 }

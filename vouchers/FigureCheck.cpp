@@ -70,13 +70,6 @@ const char* const kColumnNames[] = {"借方发生额", "贷方发生额", "借�
 
 QString twoDigits(int period) { return QStringLiteral("%1").arg(period, 2, 10, QLatin1Char('0')); }
 
-QString figureColumns() {
-    QStringList columns;
-    for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
-        columns << PeriodColumns(period);
-    return columns.join(u',');
-}
-
 qint64 rawOf(const QVariantMap& row, const QString& column) { return row.value(column).toLongLong(); }
 
 }  // namespace
@@ -148,7 +141,7 @@ QString FiguresFault(const FigureSources& s) {
 engine::DerivedRule FiguresRule() {
     return {
         {QStringLiteral("SELECT Year, Month, StartMonth, IniInfo FROM Status"),
-         QStringLiteral("SELECT km_id, km_mx, %1 FROM kmmx ORDER BY km_id").arg(figureColumns())},
+         QStringLiteral("SELECT km_id, km_mx, %1 FROM kmmx ORDER BY km_id").arg(YearColumns().join(u','))},
         // The lines of the posted vouchers, summed per code and period once; posting marks a voucher
         // by a name in pz_jz, and the period is the month of its stored date. Vouchers first, each
         // line found through the voucher index: walking the account index would read the lines in no
@@ -163,9 +156,7 @@ engine::DerivedRule FiguresRule() {
             s.enabled = status.set.enabled;
             s.firstPeriod = status.set.firstPeriod;
             s.openPeriod = status.set.period;
-            QStringList columns;
-            for (int period = kFirstPeriod; period <= kLastPeriod; ++period)
-                columns << PeriodColumns(period);
+            const QStringList columns = YearColumns();
             s.accounts.reserve(results[1].size());
             for (const QVariantMap& row : results[1]) {
                 StoredAccount a;

@@ -520,14 +520,18 @@ QString kindsFault(sqlite3* db, const Expected& expected) {
 struct ExactSum {
     qint64 sum = 0;
     bool broken = false;
+
+    // Adds a value of SQLite's storage class `type`; anything but an integer, or a sum beyond the
+    // 64-bit range, breaks the sum for good.
+    void add(int type, qint64 value) {
+        if (!broken && (type != SQLITE_INTEGER || __builtin_add_overflow(sum, value, &sum)))
+            broken = true;
+    }
 };
 
 void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv) {
-    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(context, sizeof(ExactSum)));
-    if (!s || s->broken)
-        return;
-    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || __builtin_add_overflow(s->sum, sqlite3_value_int64(argv[0]), &s->sum))
-        s->broken = true;
+    if (auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(context, sizeof(ExactSum))))
+        s->add(sqlite3_value_type(argv[0]), sqlite3_value_int64(argv[0]));
 }
 
 void exactSumFinal(sqlite3_context* context) {
@@ -578,11 +582,7 @@ std::vector<QVariantMap> summedRows(sqlite3* db, const QString& sql) {
         qint64 part = 0;
         ExactSum a, b;
     };
-    const auto add = [](ExactSum& s, sqlite3_stmt* st, int i) {
-        if (!s.broken && (sqlite3_column_type(st, i) != SQLITE_INTEGER ||
-                          __builtin_add_overflow(s.sum, sqlite3_column_int64(st, i), &s.sum)))
-            s.broken = true;
-    };
+    const auto add = [](ExactSum& s, sqlite3_stmt* st, int i) { s.add(sqlite3_column_type(st, i), sqlite3_column_int64(st, i)); };
     // Looked up by the statement's own text, so that a row costs no copy of its key.
     struct KeyHash {
         using is_transparent = void;
